@@ -1,0 +1,48 @@
+// clock.cpp: date, time and pauses.
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/dosservices.h"
+#include "platform/posix/posixhost.h"
+
+namespace {
+
+struct tm LocalNow(long& nanoseconds) {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  nanoseconds = now.tv_nsec;
+  struct tm local {};
+  localtime_r(&now.tv_sec, &local);
+  return local;
+}
+
+}  // namespace
+
+DosDate DosGetDate() {
+  long nanoseconds;
+  const struct tm local = LocalNow(nanoseconds);
+  return DosDate{static_cast<uint16_t>(local.tm_year + 1900),
+                 static_cast<uint16_t>(local.tm_mon + 1), static_cast<uint16_t>(local.tm_mday),
+                 static_cast<uint16_t>(local.tm_wday)};
+}
+
+DosTime DosGetTime() {
+  long nanoseconds;
+  const struct tm local = LocalNow(nanoseconds);
+  return DosTime{static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+                 static_cast<uint16_t>(local.tm_sec),
+                 static_cast<uint16_t>(nanoseconds / 10000000)};
+}
+
+// Without a terminal nobody watches the screen, so there is nothing to wait for.
+void DosWait(uint32_t microseconds) {
+  PosixCheckBreak();
+  PosixPresent();
+  if (!PosixRendererActive()) return;
+  struct timespec left {};
+  left.tv_sec = static_cast<time_t>(microseconds / 1000000);
+  left.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000;
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) PosixCheckBreak();
+}

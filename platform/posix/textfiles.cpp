@@ -1,0 +1,137 @@
+// textfiles.cpp: text files read line by line through a buffer, and text
+// files written line by line straight to the disk.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dosservices.h"
+#include "platform/posix/openfiles.h"
+#include "platform/posix/posixhost.h"
+
+namespace {
+
+constexpr size_t kTextBufferSize = 16384;
+constexpr size_t kMaxLine = 255;
+constexpr uint8_t kCtrlZ = 0x1A;
+constexpr size_t kAppendTail = 128;
+
+// Refills the buffer when it is used up. Returns 0 or the error code; at the
+// end of the data the buffer stays empty.
+int Fill(PosixOpenFile& file) {
+  if (file.Pos < file.Len) return 0;
+  file.Pos = file.Len = 0;
+  ssize_t got;
+  while ((got = read(file.Fd, file.Buffer.data(), file.Buffer.size())) < 0) {
+    if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
+  }
+  file.Len = static_cast<size_t>(got);
+  return 0;
+}
+
+// True (and the file at its end) when no byte is left to read or the next one
+// is 1Ah.
+int AtEnd(PosixOpenFile& file, bool& eof) {
+  if (!file.CtrlZ) {
+    if (int error = Fill(file)) return error;
+    if (file.Pos < file.Len && file.Buffer[file.Pos] == kCtrlZ) file.CtrlZ = true;
+  }
+  eof = file.CtrlZ || file.Pos == file.Len;
+  return 0;
+}
+
+// Cuts the file at the first 1Ah among its last bytes, so that appended lines
+// follow the text and not the end mark; otherwise goes to the end.
+int SeekForAppend(int fd) {
+  const off_t size = lseek(fd, 0, SEEK_END);
+  if (size < 0) return errno == ESPIPE ? 0 : PosixErrorCode(errno);
+  const off_t start = size > static_cast<off_t>(kAppendTail) ? size - kAppendTail : 0;
+  uint8_t tail[kAppendTail];
+  ssize_t got;
+  while ((got = pread(fd, tail, sizeof tail, start)) < 0) {
+    if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
+  }
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] != kCtrlZ) continue;
+    if (ftruncate(fd, start + i) != 0 || lseek(fd, start + i, SEEK_SET) < 0) {
+      return PosixErrorCode(errno);
+    }
+    return 0;
+  }
+  return 0;
+}
+
+int OpenForWriting(const std::string& path, int flags, DosHandle& handle) {
+  PosixCheckBreak();
+  int error;
+  const int fd = PosixOpenPath(path, flags, error);
+  if (fd < 0) return error;
+  return PosixAddFile(fd, PosixFileKind::TextOut, handle);
+}
+
+}  // namespace
+
+int DosOpenText(const std::string& path, DosHandle& handle) {
+  PosixCheckBreak();
+  int error;
+  const int fd = PosixOpenPath(path, O_RDONLY, error);
+  if (fd < 0) return error;
+  if (int full = PosixAddFile(fd, PosixFileKind::TextIn, handle)) return full;
+  PosixFindFile(handle, PosixFileKind::TextIn)->Buffer.resize(kTextBufferSize);
+  return 0;
+}
+
+int DosCreateText(const std::string& path, DosHandle& handle) {
+  return OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, handle);
+}
+
+int DosAppendText(const std::string& path, DosHandle& handle) {
+  if (int error = OpenForWriting(path, O_RDWR, handle)) return error;
+  if (int error = SeekForAppend(PosixFindFile(handle, PosixFileKind::TextOut)->Fd)) {
+    DosClose(handle);
+    return error;
+  }
+  return 0;
+}
+
+int DosTextEof(DosHandle handle, bool& eof) {
+  PosixCheckBreak();
+  PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextIn);
+  if (file == nullptr) return 6;
+  return AtEnd(*file, eof);
+}
+
+int DosReadLine(DosHandle handle, std::string& line) {
+  PosixCheckBreak();
+  line.clear();
+  PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextIn);
+  if (file == nullptr) return 6;
+  while (!file->CtrlZ) {
+    if (int error = Fill(*file)) return error;
+    if (file->Len == 0) break;  // the last line had no line end
+    const uint8_t byte = file->Buffer[file->Pos];
+    if (byte == kCtrlZ) {
+      file->CtrlZ = true;
+      break;
+    }
+    ++file->Pos;
+    if (byte == '\n') break;
+    if (byte == '\r') {
+      if (int error = Fill(*file)) return error;
+      if (file->Pos < file->Len && file->Buffer[file->Pos] == '\n') ++file->Pos;
+      break;
+    }
+    if (line.size() < kMaxLine) line.push_back(static_cast<char>(byte));
+  }
+  return 0;
+}
+
+int DosWriteLine(DosHandle handle, const std::string& line) {
+  PosixCheckBreak();
+  PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextOut);
+  if (file == nullptr) return 6;
+  std::string bytes = line;
+  bytes += "\r\n";
+  return PosixWriteAll(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
