@@ -1,0 +1,168 @@
+// directorypass.cpp: the pass. For each area it lists the plain files, hands
+// every file whose extension matches a packer to that packer's command,
+// counts, indexes and logs what was done, and polls the keyboard for Esc
+// between two files. The listing is read one name at a time, so a directory
+// of any size costs no more memory than one search.
+#include "archive/directorypass.h"
+
+#include "archive/packercommands.h"
+#include "archive/processedindex.h"
+#include "config/arealist.h"
+#include "config/configfile.h"
+#include "config/texthelpers.h"
+#include "log/logfile.h"
+#include "run/endofrun.h"
+#include "screen/mainscreen.h"
+#include "screen/screenwriter.h"
+
+int CurrentArea = 0;
+int CurrentPacker = 0;
+DosSearch FoundFile;
+std::string FoundExt;
+bool AreaHeaderOpen = false;
+uint8_t LastKey = 0;
+TimeOfDay StartTime;
+CountersRecord Counters;
+
+namespace {
+
+constexpr int kSearchFound = 0;
+constexpr int kSearchPathNotFound = 3;
+constexpr uint16_t kPlainFiles = 0x20;
+
+const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
+
+// Whether the index of the current directory is open and must be rebuilt
+// before the run ends.
+bool gIndexOpen = false;
+
+std::string Dir() { return AreaList.Areas[CurrentArea]; }
+
+void ShowDirectory() {
+  WriteAt(17, 13, 7, 0, std::string(51, ' '));
+  WriteAt(17, 13, 7, 0, ShortenPath(Dir(), 50));
+}
+
+void ShowName(const std::string& name) {
+  WriteAt(18, 12, 7, 0, std::string(12, ' '));
+  WriteAt(18, 12, 7, 0, name.substr(0, 12));
+}
+
+void LogAreaHeader() {
+  if (AreaHeaderOpen) return;
+  LogLine("\xDA " + Dir() + "..");
+  AreaHeaderOpen = true;
+}
+
+void CountSuccess() {
+  if (CurrentPacker <= 3) {
+    ++Counters.CountFor[CurrentPacker];
+  } else {
+    ++Counters.OtherCount;
+  }
+  ShowCount(static_cast<uint8_t>(CurrentPacker));
+  if (RunSettings.FastMode) {
+    AddToIndex(FoundFile.Name);
+    if (RunSettings.LogLevel > 1) {
+      LogAreaHeader();
+      LogLine("  CHANGED AND iNDEXED " + FoundFile.Name);
+    }
+  } else if (RunSettings.LogLevel > 1) {
+    LogAreaHeader();
+    LogLine("  CHANGED BANNER AT " + FoundFile.Name);
+  }
+}
+
+// One packer on the found file.
+void TryPacker() {
+  const PackerEntry& packer = PackerTable.Packers[CurrentPacker];
+  if (packer.Ext != FoundExt) return;
+  if (IsIndexed(FoundFile.Name)) return;
+  ShowName(FoundFile.Name);
+  ShowStatus("CHANGiNG BANNER...");
+  RunCommand(ExpandCommand(packer.Command));
+  if (CommandFailed) {
+    if (RunSettings.LogLevel > 0) {
+      LogLine("DOS ERROR (#" + LongToStr(CommandError) + "): " + ExpandCommand(packer.Command).Text);
+    }
+  } else if (PackerStatus != 0) {
+    // A packer that ran but failed has not stamped the archive: it is not
+    // counted, indexed or logged as changed, so the next run tries it again.
+    if (RunSettings.LogLevel > 0) {
+      LogLine("PACKER ERROR (#" + LongToStr(PackerStatus) + "): " +
+              ExpandCommand(packer.Command).Text);
+    }
+  } else {
+    CountSuccess();
+  }
+  CommandFailed = false;
+}
+
+// Esc ends the run; an extended key is read whole and dropped, as is any
+// other key.
+void PollKeyboard() {
+  if (!DosKeyPressed()) return;
+  LastKey = DosReadKey();
+  if (LastKey == 27) {
+    DosFindClose(FoundFile);
+    // What was stamped in this directory stays recorded.
+    if (gIndexOpen) RebuildIndex();
+    FinishRun(0);
+  }
+  if (LastKey == 0) DosReadKey();
+}
+
+void ReportInvalidDirectory(const std::string& logText) {
+  ShowStatus(kInvalidDirectory);
+  Wait(2000);
+  if (RunSettings.LogLevel > 0) LogLine(logText + " [" + Dir() + "]");
+}
+
+void ProcessArea() {
+  AreaHeaderOpen = false;
+  WriteAt(18, 12, 7, 0, "SEARCHiNG...");
+  ShowDirectory();
+  int code = DosFindFirst(Dir() + "*.*", kPlainFiles, FoundFile);
+  if (RunSettings.FastMode) {
+    if (!PrepareIndex()) {
+      DosFindClose(FoundFile);
+      ReportInvalidDirectory(std::string("! ") + kInvalidDirectory);
+      return;
+    }
+    gIndexOpen = true;
+  }
+  while (code == kSearchFound) {
+    FoundExt = ExtensionOf(FoundFile.Name);
+    ClearStatus();
+    for (CurrentPacker = 1; CurrentPacker <= PackerTable.PackerCount; ++CurrentPacker) TryPacker();
+    PollKeyboard();
+    code = DosFindNext(FoundFile);
+  }
+  if (code == kSearchPathNotFound) ReportInvalidDirectory(kInvalidDirectory);
+  if (RunSettings.FastMode) {
+    RebuildIndex();
+    gIndexOpen = false;
+  }
+  if (AreaHeaderOpen) LogLine("\xC0--");
+}
+
+}  // namespace
+
+std::string ExtensionOf(const std::string& name) {
+  std::string dir;
+  std::string base;
+  std::string ext;
+  DosSplitPath(name, dir, base, ext);
+  return ext.empty() ? ext : ext.substr(1);
+}
+
+void ProcessAreas() {
+  DrawMainScreen();
+  DosGotoXY(32, 3);
+  const DosTime now = DosGetTime();
+  StartTime = {now.Hour, now.Minute, now.Second};
+  if (RunSettings.LogLevel > 0) OpenLog();
+  const int areaCount = AreaList.AreaCount;
+  for (CurrentArea = 1; CurrentArea <= areaCount; ++CurrentArea) ProcessArea();
+  FinishRun(0);
+}

@@ -1,0 +1,34 @@
+// directorypass.h: the pass over every download directory and every
+// archive in it, with the state it keeps while it runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dosservices.h"
+
+struct CountersRecord {
+  int32_t CountFor[4] = {0, 0, 0, 0};  // packers 1..3
+  int32_t OtherCount = 0;              // packers 4..10
+};
+
+struct TimeOfDay {
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+};
+
+extern int CurrentArea;
+extern int CurrentPacker;
+extern DosSearch FoundFile;
+extern std::string FoundExt;
+extern bool AreaHeaderOpen;
+extern uint8_t LastKey;
+extern TimeOfDay StartTime;
+extern CountersRecord Counters;
+
+// The extension of a found name: what follows its last dot.
+std::string ExtensionOf(const std::string& name);
+
+// Works through every area and ends the run; does not return.
+[[noreturn]] void ProcessAreas();

@@ -1,0 +1,18 @@
+// packercommands.h: a packer's command template turned into the command for
+// one archive, and run through the command interpreter.
+#pragma once
+
+#include <string>
+
+struct ExpandedCommand {
+  std::string Text;          // the command, macro values quoted as one word each
+  bool OwnRedirect = false;  // the template itself redirects the output (">")
+  int QuoteError = 0;        // a value could not be quoted: the command must not run
+};
+
+extern bool CommandFailed;  // the interpreter could not be started
+extern int CommandError;    // why not: the system's error code
+extern int PackerStatus;    // exit status of a command that was started
+
+ExpandedCommand ExpandCommand(const std::string& commandTemplate);
+void RunCommand(const ExpandedCommand& command);

@@ -1,0 +1,32 @@
+// processedindex.h: the per-directory index of archives already handed to a
+// packer in fast mode ("FILES.PNX"), and its companion "FILES.$$$" that
+// holds the entries beyond the first 300 and the names done in this pass.
+//
+// Both files are sequences of 13-byte records without header or trailer:
+//   byte 0      n, the length of the name, 0..12
+//   bytes 1..12 the name's bytes 1..n; the bytes after the n-th carry no
+//               meaning and are written as they stand in the record that
+//               the entry comes from
+// Records whose length byte is above 12 name no file and are dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int kIndexRecordSize = 13;
+constexpr int kIndexNameCapacity = 12;
+constexpr int kIndexTableSize = 300;
+
+using IndexName = uint8_t[kIndexRecordSize];
+
+extern IndexName IndexTable[kIndexTableSize + 1];  // numbered from 1
+extern int IndexCount;
+extern IndexName IndexBuffer;
+
+// Opens or creates the directory's index and reads it; false when
+// "FILES.PNX" can be neither opened nor created.
+bool PrepareIndex();
+bool IsIndexed(const std::string& name);
+void AddToIndex(const std::string& name);
+// Writes the directory's index anew and closes both files.
+void RebuildIndex();

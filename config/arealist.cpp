@@ -1,0 +1,57 @@
+// arealist.cpp: the file-area list. Only its DOWNLOAD lines count; any other
+// line of a file-area control file is ignored.
+#include "config/arealist.h"
+
+#include "config/configfile.h"
+#include "config/texthelpers.h"
+#include "platform/dosservices.h"
+#include "run/errorscreen.h"
+#include "run/startup.h"
+#include "screen/screenwriter.h"
+
+AreaListRecord AreaList;
+
+namespace {
+
+// A directory path ends in the separator that file names follow. A path at
+// full capacity gives up its last character for it rather than going without.
+std::string WithSeparator(const std::string& path) {
+  const char separator = DosPathSeparator();
+  if (!path.empty() && path.back() == separator) return path;
+  return Cut(path, kLineCapacity - 1) + separator;
+}
+
+void AddArea(std::string line) {
+  if (!line.empty() && (line[0] == ';' || line[0] == '%')) return;
+  CleanLine(line);
+  if (FirstWord(line) != "DOWNLOAD") return;
+  std::string path = line.size() > 8 ? line.substr(8) : std::string();
+  CleanLine(path);
+  AreaList.Areas[++AreaList.AreaCount] = WithSeparator(Cut(HostPathCase(path), kLineCapacity));
+}
+
+}  // namespace
+
+void ReadAreaList() {
+  DosHandle file = -1;
+  if (RunSettings.AreaListPath.empty() || DosOpenText(RunSettings.AreaListPath, file) != 0) {
+    StopWithMessage("DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.", 4, 1);
+  }
+  AreaList.AreaCount = 0;
+  while (ReadTextLine(file)) {
+    AddArea(LineBuffer);
+    if (AreaList.AreaCount == kMaxAreas) {
+      DosClearScreen();
+      WriteCentered(2, 5, 0, "ES WERDEN NUR DiE ERSTEN 500 VERZEiCHNiSSE BEARBEiTET.");
+      DosGotoXY(1, 4);
+      Wait(4000);
+      break;
+    }
+  }
+  CheckIo(DosClose(file));
+}
+
+void SetDefaultArea() {
+  AreaList.AreaCount = 1;
+  AreaList.Areas[1] = WithSeparator(Cut(DosCurrentDirectory(), kLineCapacity));
+}

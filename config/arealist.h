@@ -1,0 +1,21 @@
+// arealist.h: the download directories of a run, in the order in which the
+// pass works on them; each ends in the path separator.
+#pragma once
+
+#include <string>
+
+constexpr int kMaxAreas = 500;
+
+struct AreaListRecord {
+  int AreaCount = 0;
+  std::string Areas[kMaxAreas + 1];  // numbered from 1
+};
+
+extern AreaListRecord AreaList;
+
+// Reads the DOWNLOAD lines of the file-area list, or ends the program with
+// exit code 1 when the list cannot be opened.
+void ReadAreaList();
+
+// Makes the current directory the only area.
+void SetDefaultArea();

@@ -1,0 +1,172 @@
+// dosservices.h: the one door between Pennonix and its host.
+// Files, directory search, processes, clock, keyboard, the 80 x 25 cell
+// screen with its console, and the end of the process. No host type appears
+// here: handles are plain numbers, texts are code page 437 bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// ---- Start and end of the process ------------------------------------------
+
+using DosExitHandler = void (*)();
+
+// First call of the program: keeps the arguments, sets up the terminal (or
+// notes that there is none), installs the break handlers.
+void DosInit(int argc, char** argv);
+
+// Replaces the end-of-process handler and returns the one in place before.
+// At every end the current handler runs; a handler may install another one,
+// which then runs after it.
+DosExitHandler DosSetExitHandler(DosExitHandler handler);
+
+// Ends the process: runs the exit handlers, brings the terminal back to its
+// normal state (or prints the final screen when there is no terminal), and
+// exits with the code as status.
+[[noreturn]] void DosExit(int code);
+
+// Ends the process after a run-time error: records the code and the place
+// (the caller's return address) for the exit handler, then ends as DosExit.
+[[noreturn]] void DosRaiseRunError(int code, const void* returnAddress);
+
+// After DosRaiseRunError: true, and the place as two 16-bit halves.
+bool DosErrorLocation(uint16_t& segment, uint16_t& offset);
+int DosErrorCode();
+
+// ---- Program, arguments, environment ---------------------------------------
+
+std::string DosProgramPath();  // full path of the running program
+int DosArgCount();             // arguments after the program name
+std::string DosArg(int n);     // argument n, counted from 1
+
+// The value of an environment variable; nothing when it is not set at all.
+std::optional<std::string> DosGetEnv(const char* name);
+
+// ---- Host conventions -----------------------------------------------------
+
+char DosPathSeparator();           // the character that ends a directory
+const char* DosNullDevice();       // the file that swallows everything
+const char* DosDefaultInterpreter();  // interpreter when COMSPEC is unset; "" for none
+bool DosNamesIgnoreCase();         // whether the file system ignores letter case
+
+// The current directory: no closing separator except at the root.
+std::string DosCurrentDirectory();
+
+// Splits a path at its last separator (or drive colon): directory with its
+// closing separator, name without extension, extension with its dot.
+void DosSplitPath(const std::string& path, std::string& dir, std::string& name,
+                  std::string& ext);
+
+// ---- Files ------------------------------------------------------------------
+// Every call that can fail returns 0 or the program's error code (2 file not
+// found, 3 path not found, 5 access denied, 100 read past the end, 101 disk
+// full, 150 and above device errors; see the error table of the runtime-error
+// screen).
+
+using DosHandle = int;
+
+// Attribute bits of DosGetAttributes.
+constexpr uint16_t kAttrReadOnly = 0x01;
+constexpr uint16_t kAttrHidden = 0x02;
+constexpr uint16_t kAttrSystem = 0x04;
+constexpr uint16_t kAttrVolume = 0x08;
+constexpr uint16_t kAttrDirectory = 0x10;
+constexpr uint16_t kAttrArchive = 0x20;
+
+int DosGetAttributes(const std::string& path, uint16_t& attributes);
+
+// Text files. A read line holds at most 255 characters (the rest of a longer
+// line is skipped); CR, LF or CR LF end a line; a 1Ah byte ends the file.
+// Written lines end in CR LF.
+int DosOpenText(const std::string& path, DosHandle& handle);    // for reading
+int DosCreateText(const std::string& path, DosHandle& handle);  // new, empty
+// For appending: a Ctrl-Z among the last 128 bytes cuts the file there.
+int DosAppendText(const std::string& path, DosHandle& handle);
+int DosTextEof(DosHandle handle, bool& eof);
+int DosReadLine(DosHandle handle, std::string& line);
+int DosWriteLine(DosHandle handle, const std::string& line);
+
+// Files of fixed-size records. Reading a record that is not whole gives 100,
+// writing one that does not fit gives 101.
+int DosOpenRecords(const std::string& path, int recordSize, DosHandle& handle);
+int DosCreateRecords(const std::string& path, int recordSize, DosHandle& handle);
+int DosRecordEof(DosHandle handle, bool& eof);
+int DosReadRecord(DosHandle handle, uint8_t* record);
+int DosWriteRecord(DosHandle handle, const uint8_t* record);
+int DosRewind(DosHandle handle);  // back to the first record
+
+int DosClose(DosHandle handle);
+int DosErase(const std::string& path);
+// Puts the file in place of another one in a single step.
+int DosRename(const std::string& from, const std::string& to);
+
+// ---- Directory search --------------------------------------------------------
+
+struct DosSearch {
+  int Handle = -1;   // the platform's search state
+  std::string Name;  // the name found last, whole
+};
+
+// Pattern: a directory with its closing separator followed by "*.*".
+// Finds plain files only. Returns 0 when a file was found, 3 when the
+// directory cannot be searched, 18 when there is nothing (more) to find;
+// the search is closed by the platform once it reports anything but 0.
+int DosFindFirst(const std::string& pattern, uint16_t attributes,
+                 DosSearch& search);
+int DosFindNext(DosSearch& search);
+void DosFindClose(DosSearch& search);  // ends a search before its end
+
+// ---- Commands ----------------------------------------------------------------
+
+// Puts a value into a command as one word for the interpreter, so that the
+// interpreter takes it literally. Returns 0, or an error code when the value
+// cannot be quoted safely.
+int DosQuoteWord(const std::string& value, std::string& quoted);
+
+// Runs the command through the interpreter and waits for it. Returns 0 when
+// the interpreter was started, else the error code; the interpreter's exit
+// status (128 + signal number after a signal) goes to exitStatus.
+int DosRunCommand(const std::string& interpreter, const std::string& command,
+                  int& exitStatus);
+
+// ---- Clock and pauses ----------------------------------------------------------
+
+struct DosDate {
+  uint16_t Year, Month, Day, WeekDay;
+};
+struct DosTime {
+  uint16_t Hour, Minute, Second, Hundredths;
+};
+
+DosDate DosGetDate();
+DosTime DosGetTime();
+void DosWait(uint32_t microseconds);
+
+// ---- Keyboard --------------------------------------------------------------------
+
+bool DosKeyPressed();
+uint8_t DosReadKey();  // an extended key reads as 0, then its second code
+
+// ---- Screen and console -----------------------------------------------------------
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
+
+// The video mode read at start: 7 for a screen without colours, 3 otherwise.
+int DosVideoMode();
+
+// The cell buffer of the mode (character byte, then attribute byte, row
+// after row). Writes become visible at the next wait, key poll, command or
+// end of the process.
+uint8_t* DosScreenBuffer(int videoMode);
+
+void DosClearScreen();                   // in the current attribute, cursor to 1,1
+void DosGotoXY(int column, int row);     // ignored off the screen
+void DosSetTextAttr(uint8_t attribute);  // 16 and above blink
+uint8_t DosTextAttr();
+int DosWhereX();
+int DosWhereY();
+int DosWriteText(const std::string& text);  // at the cursor, in the current attribute
+int DosWriteNewLine();                      // cursor to column 1 of the next row

@@ -1,0 +1,51 @@
+// endofrun.cpp: elapsed time, the closing lines of the log, the farewell
+// line and the end of the process.
+#include "run/endofrun.h"
+
+#include "archive/directorypass.h"
+#include "config/configfile.h"
+#include "config/texthelpers.h"
+#include "log/logfile.h"
+#include "platform/dosservices.h"
+#include "run/errorscreen.h"
+#include "screen/screenwriter.h"
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 24 * 3600;
+
+std::string ClockText(int32_t hours, int32_t minutes, int32_t seconds) {
+  return TwoDigits(static_cast<uint16_t>(hours)) + ":" + TwoDigits(static_cast<uint16_t>(minutes)) +
+         ":" + TwoDigits(static_cast<uint16_t>(seconds));
+}
+
+}  // namespace
+
+void FinishRun(uint8_t exitCode) {
+  const DosTime now = DosGetTime();
+  const TimeOfDay endTime = {now.Hour, now.Minute, now.Second};
+  int32_t elapsed = (endTime.Hour - StartTime.Hour) * 3600 +
+                    (endTime.Minute - StartTime.Minute) * 60 + (endTime.Second - StartTime.Second);
+  // A pass that went past midnight ended on a later day than it began.
+  if (elapsed < 0) elapsed += kSecondsPerDay;
+  const int32_t hours = elapsed / 3600;
+  const int32_t minutes = elapsed % 3600 / 60;
+  const int32_t seconds = elapsed % 60;
+  const std::string elapsedText = ClockText(hours, minutes, seconds);
+
+  if (RunSettings.LogLevel == 2) {
+    if (LastKey == 27) {
+      if (AreaHeaderOpen) LogLine("\xC0--");
+      LogLine("user pressed [esc]");
+    }
+    LogLine(kLogBarOpen + LongToStr(RunDate.Day) + "." + LongToStr(RunDate.Month) + "." +
+            LongToStr(RunDate.Year) + " " + ClockText(endTime.Hour, endTime.Minute, endTime.Second) +
+            " - on for " + elapsedText + kLogBarClose);
+    LogLine("");
+  }
+  ShowStatus("ON FOR " + elapsedText + ".");
+  if (RunSettings.LogLevel > 0) CheckIo(DosClose(LogFile));
+  WriteCentered(18, 8, 0, "ViELEN DANK FUER DAS BENUTZEN VON Pennonix!");
+  DosGotoXY(1, 20);
+  DosExit(exitCode);
+}

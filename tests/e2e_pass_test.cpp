@@ -1,0 +1,244 @@
+// End-to-end tests of the pass: the built program stamps real archives with
+// real packers (Info-ZIP's zip, arj), run without a terminal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kBanner = "Downloaded from THE TEST BOARD\r\n";
+const char* const kZipLine = "ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\n";
+
+// A download area with a banner and a configuration under a temporary root.
+class PassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_ / "files");
+    WriteFile(root_ / "BANNER.TXT", kBanner);
+    WriteFile(root_ / "payload.txt", "payload\n");
+  }
+
+  std::string Files() const { return root_ / "files"; }
+
+  // A real ZIP archive at `path`.
+  void MakeZip(const std::string& path) {
+    ASSERT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && zip -q " + ShellQuote(path) +
+                       " payload.txt"),
+              0)
+        << path;
+  }
+
+  std::string ZipComment(const std::string& path) {
+    std::string output;
+    RunShell("unzip -z " + ShellQuote(path) + " | tail -n +2", &output);
+    return output;
+  }
+
+  RunResult Run(const std::string& config, const std::string& env = "") {
+    WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n" + config);
+    return RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), Files(), env);
+  }
+
+  TempDir root_;
+};
+
+std::string Row(const RunResult& run, int row) {
+  return run.Screen.size() >= static_cast<std::size_t>(row) ? run.Screen[row - 1] : "";
+}
+std::string Cells(const RunResult& run, int column, int row, int width) {
+  std::string line = Row(run, row);
+  // The print is UTF-8; the rows read here hold ASCII in these columns only
+  // when the frame characters before them are counted as one cell each.
+  std::u32string cells;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto lead = static_cast<unsigned char>(line[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    cells += static_cast<char32_t>(lead < 0x80 ? lead : 0xFFFD);
+    i += length;
+  }
+  std::string result;
+  for (int c = column - 1; c < column - 1 + width; ++c) {
+    result += c < static_cast<int>(cells.size()) && cells[static_cast<std::size_t>(c)] < 0x80
+                  ? static_cast<char>(cells[static_cast<std::size_t>(c)])
+                  : ' ';
+  }
+  return result;
+}
+
+TEST_F(PassTest, StampsEveryZipInTheCurrentDirectory) {
+  MakeZip(Files() + "/A.ZIP");
+  MakeZip(Files() + "/B.ZIP");
+  MakeZip(Files() + "/lower.zip");
+  WriteFile(Files() + "/NOTES.TXT", "not an archive\n");
+  const RunResult run = Run(kZipLine);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+  EXPECT_EQ(ZipComment(Files() + "/A.ZIP"), kBanner);
+  EXPECT_EQ(ZipComment(Files() + "/B.ZIP"), kBanner);
+  EXPECT_EQ(ZipComment(Files() + "/lower.zip"), "");  // zip is not ZIP
+  EXPECT_EQ(ReadFile(Files() + "/NOTES.TXT"), "not an archive\n");
+  EXPECT_EQ(Cells(run, 73, 13, 5), "    2");
+  EXPECT_EQ(Cells(run, 33, 12, 14), "ON FOR 00:00:0");
+  EXPECT_EQ(Cells(run, 48, 12, 18), "." + std::string(17, ' '));
+  EXPECT_NE(Row(run, 18).find("ViELEN DANK FUER DAS BENUTZEN VON Pennonix!"), std::string::npos);
+  EXPECT_EQ(Cells(run, 17, 13, 51).substr(0, Files().size() + 1), Files() + "/");
+}
+
+TEST_F(PassTest, ZipAndArjThroughTheFileAreaList) {
+  fs::create_directories(Files() + "/games");
+  fs::create_directories(Files() + "/tools");
+  MakeZip(Files() + "/games/GAME.ZIP");
+  ASSERT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && arj a " +
+                     ShellQuote(Files() + "/tools/TOOL.ARJ") + " payload.txt"),
+            0);
+  WriteFile(root_ / "FILEAREA.CTL",
+            "DOWNLOAD " + Files() + "/games\r\nDOWNLOAD " + Files() + "/tools/\r\n");
+  const RunResult run = Run(std::string(kZipLine) + "ARC   ARJ arj c @NAME@ -z@BANNER@ -y\r\n" +
+                            "FILEAREACTL " + root_ / "FILEAREA.CTL" + "\r\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+  EXPECT_EQ(ZipComment(Files() + "/games/GAME.ZIP"), kBanner);
+  std::string listing;
+  RunShell("arj l " + ShellQuote(Files() + "/tools/TOOL.ARJ"), &listing);
+  EXPECT_NE(listing.find("Downloaded from THE TEST BOARD"), std::string::npos) << listing;
+  EXPECT_EQ(Cells(run, 73, 13, 5), "    1");
+  EXPECT_EQ(Cells(run, 73, 14, 5), "    1");
+  EXPECT_EQ(Cells(run, 4, 15, 1), "X");
+}
+
+// Names that uploaders choose reach the packer as exactly that one file and
+// never run anything of their own.
+TEST_F(PassTest, HostileNamesAreOneFileEach) {
+  const std::string names[] = {"with blank.ZIP", "quote'd.ZIP",   "semi;colon.ZIP",
+                               "$(touch PWNED).ZIP", "`touch PWNED`.ZIP", "star*.ZIP",
+                               "new\nline.ZIP",    "-leading.ZIP",  "dollar$HOME.ZIP",
+                               "back\\slash.ZIP",   "a>b.ZIP"};
+  for (const std::string& name : names) MakeZip(Files() + "/" + name);
+  const RunResult run = Run(kZipLine);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+  for (const std::string& name : names) EXPECT_EQ(ZipComment(Files() + "/" + name), kBanner) << name;
+  EXPECT_FALSE(fs::exists(Files() + "/PWNED"));
+  EXPECT_FALSE(fs::exists(root_ / "PWNED"));
+  EXPECT_FALSE(fs::exists(Files() + "/a"));  // no redirection out of a name
+  EXPECT_EQ(Cells(run, 73, 13, 5), "   11");
+}
+
+TEST_F(PassTest, OnlyRegularVisibleFilesAreHandedOn) {
+  MakeZip(Files() + "/REAL.ZIP");
+  MakeZip(Files() + "/.HIDDEN.ZIP");
+  fs::create_directory(Files() + "/DIR.ZIP");
+  RunShell("mkfifo " + ShellQuote(Files() + "/FIFO.ZIP"));
+  RunShell("python3 -c \"import socket; s=socket.socket(socket.AF_UNIX); s.bind('" + Files() +
+           "/SOCK.ZIP')\"");
+  fs::create_symlink(Files() + "/REAL.ZIP", Files() + "/LINK.ZIP");
+  // A packer that records what it was given.
+  const RunResult run = Run("ARC   ZIP echo @NAME@ >>" + root_ / "seen" + "\r\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+  const std::string seen = ReadFile(root_ / "seen");
+  EXPECT_NE(seen.find("/REAL.ZIP\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("/LINK.ZIP\n"), std::string::npos) << seen;
+  for (const char* skipped : {"HIDDEN", "DIR.ZIP", "FIFO", "SOCK"}) {
+    EXPECT_EQ(seen.find(skipped), std::string::npos) << skipped << " in " << seen;
+  }
+}
+
+TEST_F(PassTest, ExtensionIsWhatFollowsTheLastDot) {
+  for (const char* name : {"my.file.ZIP", "A.ZIPX", "NODOT", "A.ZI", "ZIP"}) {
+    WriteFile(Files() + "/" + name, "x");
+  }
+  const RunResult run = Run("ARC   ZIP echo @NAME@ >>" + root_ / "seen" + "\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(ReadFile(root_ / "seen"), Files() + "/my.file.ZIP\n");
+}
+
+TEST_F(PassTest, TwoPackersForOneExtensionBothRunOutsideFastMode) {
+  MakeZip(Files() + "/A.ZIP");
+  const RunResult run = Run("ARC   ZIP true @NAME@\r\nARC   ZIP true @NAME@\r\n"
+                            "ARC   ARJ true\r\nARC   LZH true\r\nARC   ZIP true\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Cells(run, 73, 13, 5), "    1");
+  EXPECT_EQ(Cells(run, 73, 14, 5), "    1");
+  EXPECT_EQ(Cells(run, 73, 15, 5), "    0");
+  EXPECT_EQ(Cells(run, 66, 16, 5), "OTHER");
+  EXPECT_EQ(Cells(run, 73, 16, 5), "    1");
+}
+
+// A packer that fails has not stamped the archive: it is not counted.
+TEST_F(PassTest, FailingPackerIsNoSuccess) {
+  MakeZip(Files() + "/A.ZIP");
+  WriteFile(root_ / "PASS.LOG", "");
+  const RunResult run = Run("ARC   ZIP exit 12\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Cells(run, 73, 13, 5), "    0");
+  EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), "PACKER ERROR (#12): exit 12\r\n");
+}
+
+TEST_F(PassTest, InterpreterFromComspec) {
+  MakeZip(Files() + "/A.ZIP");
+  const struct {
+    std::string Env;
+    std::string Log;
+    const char* Count;
+  } cases[] = {
+      {"unset COMSPEC;", "", "    1"},
+      {"COMSPEC=/bin/bash", "", "    1"},
+      {"COMSPEC=", "DOS ERROR (#2): true\r\n", "    0"},
+      {"COMSPEC=/no/such/shell", "DOS ERROR (#2): true\r\n", "    0"},
+      {"COMSPEC=/etc/passwd", "DOS ERROR (#5): true\r\n", "    0"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run("ARC   ZIP true\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n",
+                              c.Env);
+    EXPECT_EQ(run.ExitCode, 0) << c.Env;
+    EXPECT_EQ(Cells(run, 73, 13, 5), c.Count) << c.Env;
+    EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), c.Log) << c.Env;
+  }
+}
+
+TEST_F(PassTest, MissingAndDuplicatedDirectories) {
+  MakeZip(Files() + "/A.ZIP");
+  WriteFile(Files() + "/plainfile", "");
+  WriteFile(root_ / "FILEAREA.CTL", "DOWNLOAD " + Files() + "/none\r\nDOWNLOAD " + Files() +
+                                        "\r\nDOWNLOAD " + Files() + "/plainfile\r\nDOWNLOAD " +
+                                        Files() + "\r\n");
+  const RunResult run = Run("ARC   ZIP true\r\nFILEAREACTL " + root_ / "FILEAREA.CTL" +
+                            "\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Cells(run, 73, 13, 5), "    2");  // worked on twice
+  EXPECT_EQ(ReadFile(root_ / "PASS.LOG"),
+            "UNGUELTiGES VERZEiCHNiS! [" + Files() + "/none/]\r\n" + "UNGUELTiGES VERZEiCHNiS! [" +
+                Files() + "/plainfile/]\r\n");
+}
+
+TEST_F(PassTest, ManyAreasAndLongLines) {
+  MakeZip(Files() + "/A.ZIP");
+  std::string list = "DOWNLOAD " + std::string(400, 'x') + "\r\n";
+  for (int i = 0; i < 600; ++i) list += "DOWNLOAD " + Files() + "\r\n";
+  WriteFile(root_ / "FILEAREA.CTL", list);
+  const RunResult run = Run("ARC   ZIP true\r\nFILEAREACTL " + root_ / "FILEAREA.CTL" + "\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Cells(run, 73, 13, 5), "  499");
+}
+
+TEST_F(PassTest, EmptyAreaListEndsNormally) {
+  WriteFile(root_ / "FILEAREA.CTL", "; nothing here\r\n");
+  const RunResult run = Run("ARC   ZIP true\r\nFILEAREACTL " + root_ / "FILEAREA.CTL" + "\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Cells(run, 33, 12, 7), "ON FOR ");
+}
+
+TEST_F(PassTest, DirectoryDeletedDuringThePass) {
+  fs::create_directories(Files() + "/gone");
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) WriteFile(Files() + "/gone/" + name, "x");
+  WriteFile(root_ / "FILEAREA.CTL", "DOWNLOAD " + Files() + "/gone\r\nDOWNLOAD " + Files() + "\r\n");
+  MakeZip(Files() + "/A.ZIP");
+  const RunResult run = Run("ARC   ZIP rm -rf " + Files() + "/gone\r\nFILEAREACTL " +
+                            root_ / "FILEAREA.CTL" + "\r\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_FALSE(fs::exists(Files() + "/gone"));
+  EXPECT_TRUE(fs::exists(Files() + "/A.ZIP"));
+}
+
+}  // namespace

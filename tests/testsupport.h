@@ -1,0 +1,48 @@
+// testsupport.h: temporary directories, files, and runs of the built
+// program for the end-to-end tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A directory that exists for the life of the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+// Every file under a directory with its size, for "nothing was written".
+std::string DescribeTree(const std::string& dir);
+
+struct RunResult {
+  int ExitCode = -1;
+  std::string Output;               // everything on standard output
+  std::string Errors;               // everything on standard error
+  std::vector<std::string> Screen;  // the final screen: 25 lines
+};
+
+// Runs the built program with the shell words `args` in `cwd`, standard
+// output not a terminal. `env` is put in front of the command (VAR=value ...).
+RunResult RunPennonix(const std::string& args, const std::string& cwd, const std::string& env = "");
+
+// Runs a shell command and returns its exit status; its standard output goes
+// to `output`, its standard error to `errors` (or with the output when null).
+int RunShell(const std::string& command, std::string* output = nullptr,
+             std::string* errors = nullptr);
+
+// A word for the shell that stands for the text literally.
+std::string ShellQuote(const std::string& text);
+
+// The path of the built program.
+std::string PennonixBinary();
