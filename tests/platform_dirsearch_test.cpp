@@ -1,0 +1,113 @@
+// The directory search of the POSIX platform: which entries are reported,
+// names taken whole, and the codes at the end and for missing directories.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/dosservices.h"
+#include "tests/platform_testfiles.h"
+
+namespace {
+
+std::vector<std::string> FindAll(const std::string& dir, int& endCode) {
+  std::vector<std::string> names;
+  DosSearch search;
+  int result = DosFindFirst(dir + "*.*", kAttrArchive, search);
+  while (result == 0 && names.size() < 100000) {
+    names.push_back(search.Name);
+    result = DosFindNext(search);
+  }
+  endCode = result;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DirSearchTest, ReportsPlainFilesOnly) {
+  ScratchDir scratch;
+  WriteFile(scratch.Path("A.ZIP"), "x");
+  WriteFile(scratch.Path("noext"), "x");
+  WriteFile(scratch.Path("with blank.arj"), "x");
+  WriteFile(scratch.Path("new\nline.zip"), "x");
+  WriteFile(scratch.Path("\xB0\xFF.lzh"), "x");
+  WriteFile(scratch.Path(std::string(255, 'n')), "x");
+  WriteFile(scratch.Path(".hidden.zip"), "x");
+  std::filesystem::create_directory(scratch.Path("subdir.zip"));
+  ASSERT_EQ(mkfifo(scratch.Path("fifo.zip").c_str(), 0600), 0);
+  std::filesystem::create_symlink(scratch.Path("A.ZIP"), scratch.Path("link.zip"));
+  std::filesystem::create_symlink("subdir.zip", scratch.Path("dirlink.zip"));
+  std::filesystem::create_symlink("missing", scratch.Path("dangling.zip"));
+  int end = 0;
+  const std::vector<std::string> found = FindAll(scratch.Dir(), end);
+  const std::vector<std::string> expected = {
+      "A.ZIP", "link.zip",       "new\nline.zip", std::string(255, 'n'),
+      "noext", "with blank.arj", "\xB0\xFF.lzh"};
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(end, 18);
+}
+
+TEST(DirSearchTest, EmptyAndMissingDirectories) {
+  ScratchDir scratch;
+  std::filesystem::create_directory(scratch.Path("empty"));
+  WriteFile(scratch.Path("file"), "x");
+  struct SearchCase {
+    const char* what;
+    std::string pattern;
+    int first;
+  };
+  const SearchCase cases[] = {
+      {"empty directory", scratch.Path("empty") + "/*.*", 18},
+      {"missing directory", scratch.Path("missing") + "/*.*", 3},
+      {"a file as directory", scratch.Path("file") + "/*.*", 3},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosSearch search;
+    EXPECT_EQ(DosFindFirst(c.pattern, kAttrArchive, search), c.first);
+    EXPECT_EQ(DosFindNext(search), 18) << "the search is closed";
+  }
+}
+
+TEST(DirSearchTest, ManySearchesInARowLeakNothing) {
+  ScratchDir scratch;
+  WriteFile(scratch.Path("a"), "x");
+  WriteFile(scratch.Path("b"), "x");
+  for (int i = 0; i < 200; ++i) {
+    int end = 0;
+    ASSERT_EQ(FindAll(scratch.Dir(), end).size(), 2u);
+    ASSERT_EQ(end, 18);
+    DosSearch early;
+    ASSERT_EQ(DosFindFirst(scratch.Dir() + "*.*", kAttrArchive, early), 0);
+    DosFindClose(early);
+    EXPECT_EQ(early.Handle, -1);
+  }
+}
+
+TEST(DirSearchTest, ADirectoryRemovedDuringTheSearchEndsIt) {
+  ScratchDir scratch;
+  const std::string dir = scratch.Path("going");
+  std::filesystem::create_directory(dir);
+  for (int i = 0; i < 50; ++i) WriteFile(dir + "/f" + std::to_string(i), "x");
+  DosSearch search;
+  ASSERT_EQ(DosFindFirst(dir + "/*.*", kAttrArchive, search), 0);
+  std::filesystem::remove_all(dir);
+  int result = 0;
+  int count = 0;
+  while (result == 0 && count < 1000) {
+    result = DosFindNext(search);
+    ++count;
+  }
+  EXPECT_EQ(result, 18);
+}
+
+TEST(DirSearchTest, ManyEntries) {
+  ScratchDir scratch;
+  for (int i = 0; i < 3000; ++i) WriteFile(scratch.Path("F" + std::to_string(i) + ".ZIP"), "");
+  int end = 0;
+  EXPECT_EQ(FindAll(scratch.Dir(), end).size(), 3000u);
+  EXPECT_EQ(end, 18);
+}
+
+}  // namespace
