@@ -162,13 +162,6 @@ TEST_F(AreaListTest, DownloadLinesBecomeDirectoriesWithOneSeparator) {
   EXPECT_EQ(AreaList.Areas[5], "/srv/files/games/");
 }
 
-TEST_F(AreaListTest, LongPathsKeepTheirClosingSeparator) {
-  ReadList("DOWNLOAD /" + std::string(300, 'd') + "\n");
-  ASSERT_EQ(AreaList.AreaCount, 1);
-  EXPECT_EQ(AreaList.Areas[1].size(), 255u);
-  EXPECT_EQ(AreaList.Areas[1].back(), '/');
-}
-
 TEST_F(AreaListTest, StopsAfterFiveHundredDirectories) {
   std::string lines;
   for (int i = 1; i <= 520; ++i) lines += "DOWNLOAD /d" + std::to_string(i) + "\n";

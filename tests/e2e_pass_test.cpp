@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kBanner = "Downloaded from THE TEST BOARD\r\n";
+// The banner as unzip -z shows a comment: with the line ends of the host.
+const char* const kBannerShown = "Downloaded from THE TEST BOARD\n";
 const char* const kZipLine = "ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\n";
 
 // A download area with a banner and a configuration under a temporary root.
@@ -76,8 +78,8 @@ TEST_F(PassTest, StampsEveryZipInTheCurrentDirectory) {
   WriteFile(Files() + "/NOTES.TXT", "not an archive\n");
   const RunResult run = Run(kZipLine);
   EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
-  EXPECT_EQ(ZipComment(Files() + "/A.ZIP"), kBanner);
-  EXPECT_EQ(ZipComment(Files() + "/B.ZIP"), kBanner);
+  EXPECT_EQ(ZipComment(Files() + "/A.ZIP"), kBannerShown);
+  EXPECT_EQ(ZipComment(Files() + "/B.ZIP"), kBannerShown);
   EXPECT_EQ(ZipComment(Files() + "/lower.zip"), "");  // zip is not ZIP
   EXPECT_EQ(ReadFile(Files() + "/NOTES.TXT"), "not an archive\n");
   EXPECT_EQ(Cells(run, 73, 13, 5), "    2");
@@ -99,7 +101,7 @@ TEST_F(PassTest, ZipAndArjThroughTheFileAreaList) {
   const RunResult run = Run(std::string(kZipLine) + "ARC   ARJ arj c @NAME@ -z@BANNER@ -y\r\n" +
                             "FILEAREACTL " + root_ / "FILEAREA.CTL" + "\r\n");
   EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
-  EXPECT_EQ(ZipComment(Files() + "/games/GAME.ZIP"), kBanner);
+  EXPECT_EQ(ZipComment(Files() + "/games/GAME.ZIP"), kBannerShown);
   std::string listing;
   RunShell("arj l " + ShellQuote(Files() + "/tools/TOOL.ARJ"), &listing);
   EXPECT_NE(listing.find("Downloaded from THE TEST BOARD"), std::string::npos) << listing;
@@ -118,7 +120,7 @@ TEST_F(PassTest, HostileNamesAreOneFileEach) {
   for (const std::string& name : names) MakeZip(Files() + "/" + name);
   const RunResult run = Run(kZipLine);
   EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
-  for (const std::string& name : names) EXPECT_EQ(ZipComment(Files() + "/" + name), kBanner) << name;
+  for (const std::string& name : names) EXPECT_EQ(ZipComment(Files() + "/" + name), kBannerShown) << name;
   EXPECT_FALSE(fs::exists(Files() + "/PWNED"));
   EXPECT_FALSE(fs::exists(root_ / "PWNED"));
   EXPECT_FALSE(fs::exists(Files() + "/a"));  // no redirection out of a name

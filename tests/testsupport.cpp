@@ -16,8 +16,16 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  // Tests take rights away from files and directories; give them back so
+  // that everything can be removed.
   std::error_code ignored;
-  RunShell("chmod -R u+rwx " + ShellQuote(path_.string()) + " 2>/dev/null");
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (!it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
   fs::remove_all(path_, ignored);
 }
 
