@@ -78,16 +78,20 @@ int WaitFor(pid_t child) {
 
 }  // namespace
 
+// A quote inside the value closes the quoted part, adds an escaped quote and
+// opens a new quoted part: it's -> 'it'\''s'.
 int DosQuoteWord(const std::string& value, std::string& quoted) {
-  quoted = "'";
+  std::string word(1, '\'');
+  word.reserve(value.size() + 2);
   for (char c : value) {
     if (c == '\'') {
-      quoted += "'\\''";
+      word.append({'\'', '\\', '\'', '\''});
     } else {
-      quoted += c;
+      word.push_back(c);
     }
   }
-  quoted += '\'';
+  word.push_back('\'');
+  quoted.swap(word);
   return 0;
 }
 
