@@ -34,9 +34,13 @@ class PassTest : public ::testing::Test {
         << path;
   }
 
+  // The comment as unzip -z shows it; the archive is looked at under a plain
+  // name, so that unzip's header line is one line whatever the name holds.
   std::string ZipComment(const std::string& path) {
+    const std::string copy = root_ / "check.zip";
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
     std::string output;
-    RunShell("unzip -z " + ShellQuote(path) + " | tail -n +2", &output);
+    RunShell("unzip -z " + ShellQuote(copy) + " | tail -n +2", &output);
     return output;
   }
 
@@ -171,10 +175,10 @@ TEST_F(PassTest, TwoPackersForOneExtensionBothRunOutsideFastMode) {
 TEST_F(PassTest, FailingPackerIsNoSuccess) {
   MakeZip(Files() + "/A.ZIP");
   WriteFile(root_ / "PASS.LOG", "");
-  const RunResult run = Run("ARC   ZIP exit 12\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
+  const RunResult run = Run("ARC   ZIP sh -c 'exit 12'\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Cells(run, 73, 13, 5), "    0");
-  EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), "PACKER ERROR (#12): exit 12\r\n");
+  EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), "PACKER ERROR (#12): sh -c 'exit 12'\r\n");
 }
 
 TEST_F(PassTest, InterpreterFromComspec) {

@@ -1,0 +1,160 @@
+// Tests of the fast-mode index on real directories: what reaches the disk,
+// record by record, and what a lookup finds.
+#include "archive/processedindex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "archive/directorypass.h"
+#include "config/arealist.h"
+#include "config/configfile.h"
+#include "config/texthelpers.h"
+#include "tests/testsupport.h"
+
+namespace {
+
+// One 13-byte record: length byte, name, then the given tail bytes (zeros
+// when none are given).
+std::string Record(const std::string& name, const std::string& tail = "") {
+  std::string record(1, static_cast<char>(name.size()));
+  record += name + tail;
+  record.resize(13, '\0');
+  return record;
+}
+
+class IndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunSettings.FastMode = true;
+    AreaList.AreaCount = 1;
+    AreaList.Areas[1] = dir_.Path().string() + "/";
+    CurrentArea = 1;
+    std::memset(IndexTable, 0, sizeof IndexTable);
+    std::memset(IndexBuffer, 0, sizeof IndexBuffer);
+  }
+  void Archive(const std::string& name) { WriteFile(dir_ / name, "archive"); }
+  std::string Index() { return ReadFile(dir_ / "FILES.PNX"); }
+
+  TempDir dir_;
+};
+
+TEST_F(IndexTest, NewDirectoryGetsTheNamesDoneInOrder) {
+  ASSERT_TRUE(PrepareIndex());
+  EXPECT_EQ(Index(), "");  // created when the directory is reached
+  EXPECT_FALSE(IsIndexed("B.ZIP"));
+  AddToIndex("B.ZIP");
+  EXPECT_FALSE(IsIndexed("A.ZIP"));
+  AddToIndex("A.ZIP");
+  EXPECT_TRUE(IsIndexed("B.ZIP"));
+  RebuildIndex();
+  EXPECT_EQ(Index(), Record("B.ZIP") + Record("A.ZIP"));
+  EXPECT_FALSE(FileExists(dir_ / "FILES.$$$"));
+}
+
+TEST_F(IndexTest, DeletedArchivesAndEmptyOrOverlongRecordsDropOut) {
+  Archive("KEEP1.ZIP");
+  Archive("KEEP2.ZIP");
+  std::string overlong = Record("X");
+  overlong[0] = 13;
+  WriteFile(dir_ / "FILES.PNX", Record("KEEP1.ZIP") + Record("GONE.ZIP") + Record("") + overlong +
+                                    Record("..") + Record("KEEP2.ZIP"));
+  ASSERT_TRUE(PrepareIndex());
+  EXPECT_TRUE(IsIndexed("KEEP2.ZIP"));
+  EXPECT_FALSE(IsIndexed("GONE.ZIP"));
+  RebuildIndex();
+  EXPECT_EQ(Index(), Record("KEEP1.ZIP") + Record("KEEP2.ZIP"));
+}
+
+TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
+  std::string old;
+  for (int i = 1; i <= 305; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    Archive(name);
+    old += Record(name);
+  }
+  WriteFile(dir_ / "FILES.PNX", old);
+  ASSERT_TRUE(PrepareIndex());
+  EXPECT_EQ(IndexCount, 300);
+  EXPECT_TRUE(IsIndexed("F1.ZIP"));
+  EXPECT_TRUE(IsIndexed("F305.ZIP"));
+  AddToIndex("NEW.ZIP");
+  RebuildIndex();
+  // The new name takes the tail of the record read last.
+  EXPECT_EQ(Index(), old + Record("NEW.ZIP", "P"));
+}
+
+// Bytes after a name are what the record they come from held before: a slot
+// of the table keeps the tail of a longer name of an earlier directory, and
+// a new name takes the tail of the record read or written last.
+TEST_F(IndexTest, TailBytesAreWrittenAsTheyStand) {
+  Archive("LONGNAME.ZIP");
+  WriteFile(dir_ / "FILES.PNX", Record("LONGNAME.ZIP"));
+  ASSERT_TRUE(PrepareIndex());
+  RebuildIndex();
+  EXPECT_EQ(Index(), Record("LONGNAME.ZIP"));
+
+  TempDir second;
+  AreaList.Areas[1] = second.Path().string() + "/";
+  WriteFile(second / "A.ZIP", "archive");
+  WriteFile(second / "FILES.PNX", Record("A.ZIP", "12345678"));
+  ASSERT_TRUE(PrepareIndex());
+  AddToIndex("B.Z");
+  RebuildIndex();
+  EXPECT_EQ(ReadFile(second / "FILES.PNX"),
+            Record("A.ZIP", "AME.ZIP") + Record("B.Z", "IP12345678"));
+}
+
+TEST_F(IndexTest, NamesCompareByteForByteAndLongNamesAreNotRecorded) {
+  ASSERT_TRUE(PrepareIndex());
+  AddToIndex("lower.zip");
+  EXPECT_TRUE(IsIndexed("lower.zip"));
+  EXPECT_FALSE(IsIndexed("LOWER.ZIP"));
+  AddToIndex("a-long-name.ZIP");
+  EXPECT_FALSE(IsIndexed("a-long-name.ZIP"));
+  RebuildIndex();
+  EXPECT_EQ(Index(), Record("lower.zip"));
+  WriteFile(dir_ / "lower.zip", "archive");
+  ASSERT_TRUE(PrepareIndex());  // found again on the next run
+  EXPECT_TRUE(IsIndexed("lower.zip"));
+  RebuildIndex();
+}
+
+TEST_F(IndexTest, OutsideFastModeNothingIsIndexed) {
+  RunSettings.FastMode = false;
+  EXPECT_FALSE(IsIndexed("A.ZIP"));
+}
+
+TEST_F(IndexTest, IndexThatCannotBeOpenedOrCreated) {
+  AreaList.Areas[1] = dir_ / "missing" + "/";
+  EXPECT_FALSE(PrepareIndex());
+  AreaList.Areas[1] = dir_.Path().string() + "/";
+  std::filesystem::create_directory(dir_ / "FILES.PNX");
+  EXPECT_FALSE(PrepareIndex());
+  EXPECT_FALSE(FileExists(dir_ / "FILES.$$$"));
+}
+
+TEST_F(IndexTest, ReadOnlyIndexIsLeftAlone) {
+  Archive("A.ZIP");
+  WriteFile(dir_ / "FILES.PNX", Record("A.ZIP"));
+  RunShell("chmod a-w " + ShellQuote(dir_ / "FILES.PNX"));
+  EXPECT_FALSE(PrepareIndex());
+  EXPECT_EQ(Index(), Record("A.ZIP"));
+}
+
+TEST_F(IndexTest, LeftoverCompanionFileIsEmptied) {
+  WriteFile(dir_ / "FILES.$$$", Record("OLD.ZIP"));
+  ASSERT_TRUE(PrepareIndex());
+  EXPECT_FALSE(IsIndexed("OLD.ZIP"));
+  RebuildIndex();
+  EXPECT_EQ(Index(), "");
+}
+
+TEST_F(IndexTest, IncompleteLastRecordEndsTheRunWithCode100) {
+  Archive("A.ZIP");
+  WriteFile(dir_ / "FILES.PNX", Record("A.ZIP") + "x");
+  EXPECT_EXIT(PrepareIndex(), ::testing::ExitedWithCode(100), "");
+  EXPECT_EQ(Index(), Record("A.ZIP") + "x");
+}
+
+}  // namespace
