@@ -185,4 +185,34 @@ TEST(ExitDeathTest, WithoutATerminalTheLastScreenIsPrinted) {
   EXPECT_EQ(ReadFile(out), expected);
 }
 
+// "pennonix | head -1": the reader is gone before the last screen is
+// printed; the exit code must still be the program's.
+void EndIntoAClosedPipe() {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) std::_Exit(1);
+  close(pipeFds[0]);
+  dup2(pipeFds[1], STDOUT_FILENO);
+  char name[] = "pennonix";
+  char* argv[] = {name, nullptr};
+  DosInit(1, argv);
+  DosWriteText("lost");
+  DosExit(3);
+}
+
+TEST(ExitDeathTest, AClosedPipeDoesNotChangeTheExitCode) {
+  EXPECT_EXIT(EndIntoAClosedPipe(), testing::ExitedWithCode(3), "");
+}
+
+// The program ignores SIGPIPE for itself; its commands get the default.
+void CommandGetsDefaultSigpipe() {
+  Start();
+  int status = -1;
+  DosRunCommand("/bin/sh", "kill -PIPE $$; exit 0", status);
+  std::_Exit(status == 128 + SIGPIPE ? 0 : 1);
+}
+
+TEST(ExitDeathTest, CommandsGetTheDefaultSigpipe) {
+  EXPECT_EXIT(CommandGetsDefaultSigpipe(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -53,6 +53,7 @@ int Spawn(const std::string& interpreter, const std::string& command, pid_t& chi
   sigemptyset(&defaults);
   if (!PosixSigintIgnoredAtStart()) sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);  // ignored by the program, not by its commands
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   sigset_t noneBlocked;
   sigemptyset(&noneBlocked);

@@ -98,6 +98,9 @@ void DosInit(int argc, char** argv) {
   CatchBreak(SIGINT);
   CatchBreak(SIGTERM);
   CatchBreak(SIGHUP);
+  // A closed pipe on standard output (pennonix | head) makes writes fail
+  // instead of killing the process, so the exit code stays the program's.
+  signal(SIGPIPE, SIG_IGN);
   const bool screenIsTerminal = isatty(STDOUT_FILENO) == 1;
   PosixRendererStart(screenIsTerminal);
   PosixTerminalStart(PosixRendererActive());
