@@ -143,6 +143,20 @@ TEST(ExitDeathTest, LeavingWithoutDosExitStillRunsTheHandlers) {
   EXPECT_EXIT(LeaveWithoutDosExit(), testing::ExitedWithCode(7), "^\\[no error\\]$");
 }
 
+void RunErrorWhileLeavingWithoutDosExit() {
+  Start();
+  DosSetExitHandler([] {
+    DosSetExitHandler(Reporter);
+    DosRaiseRunError(162, nullptr);
+  });
+  std::exit(0);
+}
+
+TEST(ExitDeathTest, RunErrorWhileLeavingWithoutDosExitEndsWithItsCode) {
+  EXPECT_EXIT(RunErrorWhileLeavingWithoutDosExit(), testing::ExitedWithCode(162),
+              "^\\[error 162 at [0-9A-F:]+\\]$");
+}
+
 TEST(ExitDeathTest, ArgumentsAndProgramPath) {
   auto check = [] {
     Start();

@@ -20,7 +20,8 @@ namespace {
 
 std::vector<std::string> gArgs;  // argv[0] and the arguments
 DosExitHandler gExitHandler = nullptr;
-bool gEnding = false;  // DosExit has begun
+bool gEnding = false;    // DosExit has begun
+bool gInAtExit = false;  // the end runs from exit(): exit() must not be called again
 bool gSigintIgnored = false;
 bool gHasErrorLocation = false;
 int gErrorCode = 0;
@@ -62,6 +63,7 @@ void RunExitHandlers() {
 void EndWithoutDosExit() {
   if (gEnding) return;
   gEnding = true;
+  gInAtExit = true;
   RunExitHandlers();
   PosixFinishScreen();
 }
@@ -120,6 +122,7 @@ void DosExit(int code) {
   RunExitHandlers();
   PosixFinishScreen();
   std::fflush(nullptr);
+  if (gInAtExit) _exit(code);
   std::exit(code);
 }
 
