@@ -41,12 +41,16 @@ void ConsoleLine(const std::string& text) {
 }
 
 // An ARC line: six characters go with the keyword, then the extension
-// (its first three characters) and the command template.
+// (its first three characters, without trailing blanks) and the command
+// template.
 void ReadPacker(const std::string& line) {
   if (PackerTable.PackerCount >= kMaxPackers) return;
   std::string rest = DropAndClean(line, 6);
   PackerEntry& entry = PackerTable.Packers[++PackerTable.PackerCount];
+  // A two-letter extension ("7Z") would otherwise keep the blank after it
+  // and never match a name.
   entry.Ext = rest.substr(0, kExtCapacity);
+  while (!entry.Ext.empty() && entry.Ext.back() == ' ') entry.Ext.pop_back();
   const std::size_t blank = rest.find(' ');
   entry.Command = DropAndClean(rest, blank == std::string::npos ? rest.size() : blank);
 }

@@ -87,8 +87,8 @@ TEST_F(ConfigTest, ArcLinesGiveExtensionAndCommand) {
   EXPECT_EQ(PackerTable.Packers[3].Command, "lower  case");
   EXPECT_EQ(PackerTable.Packers[4].Ext, "");
   EXPECT_EQ(PackerTable.Packers[4].Command, "");
-  // A shorter extension takes the blank after it into Ext.
-  EXPECT_EQ(PackerTable.Packers[5].Ext, "LH ");
+  // A two-letter extension does not keep the blank after it.
+  EXPECT_EQ(PackerTable.Packers[5].Ext, "LH");
   EXPECT_EQ(PackerTable.Packers[5].Command, "lha a @NAME@");
 }
 
