@@ -437,6 +437,24 @@ TEST(TerminalTest, KeysAndEscapeSequences) {
   EXPECT_TRUE(run.after.c_lflag & ECHO);
 }
 
+// Ctrl-C typed on the terminal raises SIGINT (key mode keeps ISIG) and ends
+// even a long pause at once.
+void LongPause(int report) {
+  Start();
+  Report(report, "ready\n");
+  DosWait(10000000);
+  _exit(1);
+}
+
+TEST(TerminalTest, CtrlCEndsAPauseWith255) {
+  const auto start = std::chrono::steady_clock::now();
+  const TerminalRun run = RunOnTerminal("xterm-256color", LongPause, "\x03");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 255);
+  EXPECT_TRUE(run.after.c_lflag & ECHO);
+}
+
 // ---- Commands on the terminal ----------------------------------------------
 
 void CommandOnTerminal(int report) {

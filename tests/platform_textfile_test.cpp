@@ -161,6 +161,14 @@ TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMark) {
   }
 }
 
+TEST(TextFileTest, AFullDiskGives101) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  DosHandle handle;
+  ASSERT_EQ(DosAppendText("/dev/full", handle), 0);
+  EXPECT_EQ(DosWriteLine(handle, "line"), 101);
+  EXPECT_EQ(DosClose(handle), 0);
+}
+
 TEST(TextFileTest, FailedOpensGiveTheProgramsCodes) {
   ScratchDir scratch;
   std::filesystem::create_directory(scratch.Path("sub"));

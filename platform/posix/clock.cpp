@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int64_t kNanoseconds = 1000000000;
+
 struct tm LocalNow(long& nanoseconds) {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -41,8 +43,16 @@ void DosWait(uint32_t microseconds) {
   PosixCheckBreak();
   PosixPresent();
   if (!PosixRendererActive()) return;
-  struct timespec left {};
-  left.tv_sec = static_cast<time_t>(microseconds / 1000000);
-  left.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000;
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) PosixCheckBreak();
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t end = now.tv_sec * kNanoseconds + now.tv_nsec + int64_t{microseconds} * 1000;
+  for (;;) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t left = end - (now.tv_sec * kNanoseconds + now.tv_nsec);
+    if (left <= 0) return;
+    const struct timespec pause {
+      static_cast<time_t>(left / kNanoseconds), static_cast<long>(left % kNanoseconds)
+    };
+    if (PosixPoll(nullptr, 0, &pause) < 0 && errno != EINTR) return;
+  }
 }

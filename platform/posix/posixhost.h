@@ -3,6 +3,9 @@
 // Only files in platform/posix include it.
 #pragma once
 
+#include <poll.h>
+#include <time.h>
+
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -19,6 +22,12 @@ void PosixCheckBreak();
 // True when a system call that failed with EINTR must not be retried: a break
 // is pending (and PosixCheckBreak did not end the process, as during the end).
 bool PosixInterrupted();
+
+// ppoll that cannot miss a break: the break signals are blocked while the
+// flag is tested and unblocked only inside the wait. Ends the process when a
+// break is pending (as PosixCheckBreak); during the end it returns -1 with
+// errno EINTR instead. A null timeout waits without limit.
+int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout);
 
 // Whether SIGINT was ignored when the program started (then it stays ignored,
 // also for the commands it runs).

@@ -1,8 +1,10 @@
 // process.cpp: start and end of the process: arguments, environment, the
 // break signals, the chain of exit handlers and the run-time error record.
 #include <link.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -89,6 +91,24 @@ void PosixCheckBreak() {
 bool PosixInterrupted() {
   PosixCheckBreak();
   return gPosixBreakRequested != 0;
+}
+
+int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout) {
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  sigaddset(&breaks, SIGINT);
+  sigaddset(&breaks, SIGTERM);
+  sigaddset(&breaks, SIGHUP);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  int result = -1;
+  errno = EINTR;
+  if (!gPosixBreakRequested) result = ppoll(fds, count, timeout, &previous);
+  const int saved = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  PosixCheckBreak();
+  errno = saved;
+  return result;
 }
 
 bool PosixSigintIgnoredAtStart() {
