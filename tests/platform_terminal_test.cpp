@@ -345,6 +345,14 @@ TEST(TerminalTest, SixteenColoursShowEveryCellAsTheBufferSays) {
   EXPECT_TRUE(run.after.c_lflag & ECHO);
 }
 
+TEST(TerminalTest, TheLastCellIsLeftOutWhereWritingItWouldScroll) {
+  const TerminalRun run = RunOnTerminal("ansi", DrawPatternTwice);  // wraps at once
+  Emulator screen;
+  screen.Feed(run.output);
+  EXPECT_EQ(screen.cells[24][78].ch, U'\u256C');  // CEh
+  EXPECT_EQ(screen.cells[24][79].ch, U' ') << "CFh is not drawn";
+}
+
 void DrawAttributes(int report) {
   Start();
   const uint8_t attributes[] = {0x07, 0x0E, 0x8C, 0x70, 0x1F, 0x05};

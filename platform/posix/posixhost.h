@@ -62,6 +62,7 @@ std::string PosixTermCursorTo(int row, int column);  // both counted from 0
 std::string PosixTermForeground(int ansiColour);
 std::string PosixTermBackground(int ansiColour);
 std::string PosixTermCapability(const char* name);  // "" when the terminal lacks it
+bool PosixTermFlag(const char* name);
 void PosixTermRelease();
 
 // ---- Screen (renderer.cpp) -------------------------------------------------

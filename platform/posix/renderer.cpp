@@ -36,6 +36,7 @@ std::array<uint8_t, kScreenBytes> gFront{};
 bool gFrontValid = false;  // false: the terminal's content is unknown
 int gShownColumn = 0;      // where the terminal cursor was left; 0 unknown
 int gShownRow = 0;
+bool gSkipLastCell = false;  // drawing it would scroll the terminal
 std::string gAttributeSequence[256];
 std::string gReset;
 
@@ -130,6 +131,7 @@ bool DrawCells(std::string& out) {
     const uint8_t character = cells[i * 2];
     const uint8_t cellAttribute = cells[i * 2 + 1];
     if (gFrontValid && gFront[i * 2] == character && gFront[i * 2 + 1] == cellAttribute) continue;
+    if (i == kCells - 1 && gSkipLastCell) continue;
     if (row != i / kScreenColumns || column != i % kScreenColumns) {
       row = i / kScreenColumns;
       column = i % kScreenColumns;
@@ -164,6 +166,9 @@ void PosixRendererStart(bool screenIsTerminal) {
   if (colours < 0) return;  // cannot address the cursor: treated as no terminal
   gActive = true;
   gVideoMode = colours < 8 ? 7 : 3;
+  // A terminal that wraps at once after the last column scrolls when the
+  // bottom-right cell is written.
+  gSkipLastCell = PosixTermFlag("am") && !PosixTermFlag("xenl");
   for (int attribute = 0; attribute < 256; ++attribute) {
     gAttributeSequence[attribute] = AttributeSequence(static_cast<uint8_t>(attribute), colours);
   }

@@ -66,6 +66,10 @@ std::string PosixTermCapability(const char* name) {
   return gReady ? Expand(Capability(name)) : std::string();
 }
 
+bool PosixTermFlag(const char* name) {
+  return gReady && tigetflag(name) > 0;
+}
+
 void PosixTermRelease() {
   if (!gReady) return;
   del_curterm(cur_term);
