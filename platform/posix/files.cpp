@@ -37,7 +37,20 @@ PosixOpenFile* PosixFindFile(DosHandle handle, PosixFileKind kind) {
   return file.Kind == kind ? &file : nullptr;
 }
 
+// A file without any write permission is read-only for everyone, root
+// included, as the read-only attribute is on other systems: the sysop who
+// takes the write bits away from a log or an index means it to stay as it is.
+static bool IsReadOnlyFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 int PosixOpenPath(const std::string& path, int flags, int& error) {
+  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnlyFile(path)) {
+    error = 5;
+    return -1;
+  }
   int fd;
   while ((fd = open(path.c_str(), flags | O_CLOEXEC, 0666)) < 0) {
     if (errno != EINTR || PosixInterrupted()) {
@@ -77,7 +90,7 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
     attributes = kAttrDirectory;
   } else if (S_ISREG(info.st_mode)) {
     attributes = kAttrArchive;
-    if (access(path.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttrReadOnly;
   } else {
     attributes = kAttrSystem;  // FIFO, device or socket
   }

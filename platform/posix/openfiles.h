@@ -34,7 +34,8 @@ struct PosixOpenFile {
 int PosixAddFile(int fd, PosixFileKind kind, DosHandle& handle);
 // The open file of the handle, or nullptr.
 PosixOpenFile* PosixFindFile(DosHandle handle, PosixFileKind kind);
-// Opens with O_CLOEXEC; refuses directories with 5. Returns the descriptor or
+// Opens with O_CLOEXEC; refuses directories with 5, and with 5 the opening
+// for writing of a file that has no write permission at all. Returns the descriptor or
 // sets the error code.
 int PosixOpenPath(const std::string& path, int flags, int& error);
 // Writes everything; returns 0 or the error code (101 when nothing more fits).
