@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/dosservices.h"
 #include "platform/posix/posixhost.h"
 
@@ -21,15 +22,6 @@ constexpr int kCells = kScreenColumns * kScreenRows;
 // the terminal's order.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The glyphs of code page 437 for the control bytes 01h..1Fh; 00h shows as a
-// blank and 7Fh as a house.
-constexpr char32_t kControlGlyphs[32] = {
-    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
-constexpr char32_t kDeleteGlyph = U'\u2302';
-
 bool gActive = false;
 int gVideoMode = 3;
 std::array<uint8_t, kScreenBytes> gFront{};
@@ -39,21 +31,6 @@ int gShownRow = 0;
 bool gSkipLastCell = false;  // drawing it would scroll the terminal
 std::string gAttributeSequence[256];
 std::string gReset;
-
-std::string Utf8(char32_t code) {
-  std::string bytes;
-  if (code < 0x80) {
-    bytes += static_cast<char>(code);
-  } else if (code < 0x800) {
-    bytes += static_cast<char>(0xC0 | (code >> 6));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | (code >> 12));
-    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return bytes;
-}
 
 // Converts one code page 437 byte; "?" when the host cannot convert.
 std::string Convert(iconv_t converter, uint8_t character) {
@@ -77,9 +54,9 @@ struct GlyphTable {
     iconv_t converter = iconv_open("UTF-8", "CP437");
     for (int c = 0; c < 256; ++c) {
       if (c < 0x20) {
-        Glyph[c] = Utf8(kControlGlyphs[c]);
+        Glyph[c] = Utf8Of(kCp437ControlGlyphs[c]);
       } else if (c == 0x7F) {
-        Glyph[c] = Utf8(kDeleteGlyph);
+        Glyph[c] = Utf8Of(kCp437DeleteGlyph);
       } else {
         Glyph[c] = Convert(converter, static_cast<uint8_t>(c));
       }
