@@ -72,13 +72,15 @@ TEST(Stops, ConfigurationThatIsADirectory) {
   EXPECT_EQ(run.Screen[1], kNoConfig);
 }
 
+// Root reads any file, so as root the program runs as an ordinary user here.
 TEST(Stops, UnreadableConfiguration) {
   TempDir dir;
   WriteFile(dir / "PENNONIX.CTL", "ARC   ZIP zip\r\n");
   RunShell("chmod 000 " + ShellQuote(dir / "PENNONIX.CTL"));
-  if (RunShell("cat " + ShellQuote(dir / "PENNONIX.CTL")) == 0) GTEST_SKIP() << "root reads any file";
-  const RunResult run = RunPennonix(ShellQuote(dir / "PENNONIX.CTL"), dir.Path().string());
-  EXPECT_EQ(run.ExitCode, 1);
+  const bool root = RunShell("test \"$(id -u)\" = 0") == 0;
+  const RunResult run = RunPennonix(ShellQuote(dir / "PENNONIX.CTL"), dir.Path().string(),
+                                    root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+  EXPECT_EQ(run.ExitCode, 1) << run.Output << run.Errors;
   ASSERT_GE(run.Screen.size(), 2u);
   EXPECT_EQ(run.Screen[1], kNoConfig);
 }
