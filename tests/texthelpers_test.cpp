@@ -1,9 +1,8 @@
-// Tests of the shared text helpers.
+// Tests of the shared text helpers. They need neither files nor the host, so
+// the Windows test program runs them too.
 #include "config/texthelpers.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/testsupport.h"
 
 namespace {
 
@@ -86,20 +85,6 @@ TEST(NumberTexts, TwoDigitsHexAndDecimal) {
   EXPECT_EQ(HexWord(65535), "FFFF");
   EXPECT_EQ(HexWord(0x02C2), "02C2");
   EXPECT_EQ(LongToStr(INT32_MIN), "-2147483648");
-}
-
-TEST(FileExists, PlainFilesOnly) {
-  TempDir dir;
-  WriteFile(dir / "plain", "x");
-  WriteFile(dir / ".hidden", "x");
-  WriteFile(dir / "readonly", "x");
-  RunShell("chmod a-w " + ShellQuote(dir / "readonly"));
-  EXPECT_TRUE(FileExists(dir / "plain"));
-  EXPECT_TRUE(FileExists(dir / ".hidden"));
-  EXPECT_TRUE(FileExists(dir / "readonly"));
-  EXPECT_FALSE(FileExists(dir.Path().string()));
-  EXPECT_FALSE(FileExists(dir / "missing"));
-  EXPECT_FALSE(FileExists(""));
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// commands.cpp: quoting words for cmd.exe and running a command through the
+// interpreter as `"interpreter" /S /C "command"`: the console in its normal
+// modes, Ctrl-C left to the child, input from the null device.
+#include <string>
+
+#include "platform/dosservices.h"
+#include "platform/win32/win32host.h"
+
+namespace {
+
+// A handle of ours that the child may inherit, or none.
+HANDLE Inheritable(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+void CloseIfOpen(HANDLE handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+}
+
+// Starts the interpreter and waits for it. Returns 0 or the error code.
+int StartAndWait(const std::wstring& interpreter, std::wstring commandLine, int& exitStatus) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+  HANDLE output = Inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
+  HANDLE errors = Inheritable(GetStdHandle(STD_ERROR_HANDLE));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input == INVALID_HANDLE_VALUE ? nullptr : input;
+  startup.hStdOutput = output;
+  startup.hStdError = errors;
+  PROCESS_INFORMATION child{};
+  // The child gets the system's handling of critical disk errors back.
+  const BOOL started =
+      CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &child);
+  const int error = started ? 0 : Win32LastError();
+  CloseIfOpen(input);
+  CloseIfOpen(output);
+  CloseIfOpen(errors);
+  if (!started) return error;
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 0;
+  if (GetExitCodeProcess(child.hProcess, &status)) exitStatus = static_cast<int>(status);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return 0;
+}
+
+}  // namespace
+
+// cmd.exe takes everything between double quotes literally except "%", which
+// expands variables even there, and a double quote, which ends the quoted
+// part. A value holding either cannot be quoted safely: 123, invalid name.
+// Backslashes in front of the closing quote are doubled, so that a program
+// that splits its command line the C runtime's way does not take that quote
+// as part of the value.
+int DosQuoteWord(const std::string& value, std::string& quoted) {
+  if (value.find_first_of("%\"") != std::string::npos) return 123;
+  std::string word(1, '"');
+  word += value;
+  const size_t lastOther = value.find_last_not_of('\\');
+  const size_t trailing = value.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+  word.append(trailing, '\\');
+  word.push_back('"');
+  quoted.swap(word);
+  return 0;
+}
+
+int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus) {
+  Win32CheckBreak();
+  if (interpreter.empty()) return 2;
+  const std::wstring program = Win32Wide(interpreter);
+  // /S: cmd.exe strips exactly the outer pair of quotes and keeps the rest.
+  const std::wstring commandLine = L"\"" + program + L"\" /S /C \"" + Win32Wide(command) + L"\"";
+  Win32Present();
+  Win32ConsoleNormal();
+  Win32SetCommandRunning(true);
+  const int error = StartAndWait(program, commandLine, exitStatus);
+  Win32SetCommandRunning(false);
+  Win32ConsoleKeys();
+  Win32RedrawAll();  // the command may have written over the screen
+  Win32Present();
+  Win32CheckBreak();
+  return error;
+}

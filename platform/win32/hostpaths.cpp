@@ -1,0 +1,46 @@
+// hostpaths.cpp: the host's conventions for paths and the current directory.
+#include <string>
+
+#include "platform/dosservices.h"
+#include "platform/win32/win32host.h"
+
+char DosPathSeparator() {
+  return '\\';
+}
+const char* DosNullDevice() {
+  return "NUL";
+}
+// Windows always sets COMSPEC; without it there is no interpreter to start.
+const char* DosDefaultInterpreter() {
+  return "";
+}
+bool DosNamesIgnoreCase() {
+  return true;
+}
+
+// "C:\" at the root of a drive, "C:\DIR" below it.
+std::string DosCurrentDirectory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return ".";
+  std::wstring path(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, path.data());
+  if (length == 0 || length >= size) return ".";
+  path.resize(length);
+  return Win32DosPath(path);
+}
+
+// The name starts after the last backslash, slash or drive colon; the
+// extension at the last dot of the name.
+void DosSplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
+  const size_t separator = path.find_last_of("\\/:");
+  const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  dir = path.substr(0, nameStart);
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) {
+    name = path.substr(nameStart);
+    ext.clear();
+  } else {
+    name = path.substr(nameStart, dot - nameStart);
+    ext = path.substr(dot);
+  }
+}

@@ -1,0 +1,211 @@
+// process.cpp: start and end of the process: arguments, environment, the
+// console's break events, the chain of exit handlers and the run-time error
+// record.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dosservices.h"
+#include "platform/win32/win32host.h"
+
+#include <shellapi.h>  // after windows.h, which it builds on
+
+namespace {
+
+// How long the handler of a closing console holds the process, so that the
+// main thread can end it in order first.
+constexpr DWORD kCloseGraceMs = 4000;
+
+std::vector<std::string> gArgs;  // the program name and the arguments
+DosExitHandler gExitHandler = nullptr;
+bool gEnding = false;    // DosExit has begun
+bool gInAtExit = false;  // the end runs from exit(): exit() must not be called again
+volatile LONG gBreakRequested = 0;
+volatile LONG gCommandRunning = 0;
+HANDLE gBreakEvent = nullptr;
+bool gHasErrorLocation = false;
+int gErrorCode = 0;
+uint16_t gErrorSegment = 0;
+uint16_t gErrorOffset = 0;
+
+void RequestBreak() {
+  InterlockedExchange(&gBreakRequested, 1);
+  if (gBreakEvent != nullptr) SetEvent(gBreakEvent);
+}
+
+// Runs on a thread of its own. Ctrl-C and Ctrl-Break end the run at the next
+// service call; while a command runs they are the command's alone. A closing
+// console ends the run whatever runs.
+BOOL WINAPI BreakHandler(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    if (InterlockedCompareExchange(&gCommandRunning, 0, 0) == 0) RequestBreak();
+    return TRUE;
+  }
+  RequestBreak();
+  Sleep(kCloseGraceMs);
+  return TRUE;
+}
+
+// Runs the current handler until none is left. Each handler is taken out
+// before it runs, so one that installs another (or the one it replaced) makes
+// that run next.
+void RunExitHandlers() {
+  while (DosExitHandler handler = gExitHandler) {
+    gExitHandler = nullptr;
+    handler();
+  }
+}
+
+// When the program leaves main without DosExit, the end still passes through
+// the handlers and shows the last screen.
+void EndWithoutDosExit() {
+  if (gEnding) return;
+  gEnding = true;
+  gInAtExit = true;
+  RunExitHandlers();
+  Win32FinishScreen();
+}
+
+std::wstring FromAnsi(const char* text) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (size <= 1) return std::wstring();
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), size);
+  wide.resize(static_cast<size_t>(size - 1));
+  return wide;
+}
+
+std::string ToAnsi(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return std::string();
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), size, nullptr, nullptr);
+  narrow.resize(static_cast<size_t>(size - 1));
+  return narrow;
+}
+
+// The arguments in code page 437. The C runtime hands them over in the ANSI
+// code page, which may have lost characters; when they are the process's own,
+// the UTF-16 command line gives them whole.
+void KeepArguments(int argc, char** argv) {
+  std::vector<std::wstring> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(FromAnsi(argv[i]));
+  int count = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    bool same = count == argc;
+    for (int i = 0; same && i < count; ++i) same = ToAnsi(wide[i]) == argv[i];
+    if (same) arguments.assign(wide, wide + count);
+    LocalFree(wide);
+  }
+  gArgs.clear();
+  for (const std::wstring& argument : arguments) gArgs.push_back(Win32DosPath(argument));
+}
+
+}  // namespace
+
+HANDLE Win32BreakEvent() {
+  return gBreakEvent;
+}
+
+void Win32CheckBreak() {
+  if (gBreakRequested && !gEnding) DosExit(255);
+}
+
+void Win32SetCommandRunning(bool running) {
+  InterlockedExchange(&gCommandRunning, running ? 1 : 0);
+}
+
+void DosInit(int argc, char** argv) {
+  KeepArguments(argc, argv);
+  // The rest concerns the process, not the arguments: once is enough.
+  static bool started = false;
+  if (started) return;
+  started = true;
+  // A drive that is not ready fails the call instead of asking the operator.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  gBreakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(BreakHandler, TRUE);
+  Win32ConsoleStart();
+  Win32RendererStart();
+  std::atexit(EndWithoutDosExit);
+}
+
+DosExitHandler DosSetExitHandler(DosExitHandler handler) {
+  DosExitHandler previous = gExitHandler;
+  gExitHandler = handler;
+  return previous;
+}
+
+void DosExit(int code) {
+  // A handler that ends the process again (DosExit or a run-time error inside
+  // a handler) runs the rest of the chain here and exits with its own code.
+  gEnding = true;
+  RunExitHandlers();
+  Win32FinishScreen();
+  std::fflush(nullptr);
+  if (gInAtExit) std::_Exit(code);
+  std::exit(code);
+}
+
+void DosRaiseRunError(int code, const void* returnAddress) {
+  // Relative to the program's load address, as the linker map and addr2line
+  // (after adding the image base) count.
+  const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+  const uintptr_t place = reinterpret_cast<uintptr_t>(returnAddress) - base;
+  gErrorCode = code;
+  gErrorSegment = static_cast<uint16_t>(place >> 16);
+  gErrorOffset = static_cast<uint16_t>(place);
+  gHasErrorLocation = true;
+  DosExit(code);
+}
+
+bool DosErrorLocation(uint16_t& segment, uint16_t& offset) {
+  if (!gHasErrorLocation) return false;
+  segment = gErrorSegment;
+  offset = gErrorOffset;
+  return true;
+}
+
+int DosErrorCode() {
+  return gErrorCode;
+}
+
+std::string DosProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return gArgs.empty() ? std::string() : gArgs[0];
+    if (length < path.size()) {
+      path.resize(length);
+      return Win32DosPath(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+int DosArgCount() {
+  return gArgs.empty() ? 0 : static_cast<int>(gArgs.size()) - 1;
+}
+
+std::string DosArg(int n) {
+  if (n < 1 || n > DosArgCount()) return std::string();
+  return gArgs[static_cast<size_t>(n)];
+}
+
+std::optional<std::string> DosGetEnv(const char* name) {
+  const std::wstring wideName = Win32Wide(name);
+  SetLastError(ERROR_SUCCESS);
+  const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (size == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+  value.resize(length < size ? length : 0);
+  std::string narrow;
+  Win32Narrow(value, narrow);
+  return narrow;
+}

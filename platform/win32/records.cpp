@@ -1,0 +1,126 @@
+// records.cpp: files of fixed-size records, read and written through
+// buffers of their own. Reads and writes go to explicit offsets, so switching
+// between them or rewinding needs no seek, only the pending bytes written.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/dosservices.h"
+#include "platform/win32/openfiles.h"
+#include "platform/win32/win32host.h"
+
+namespace {
+
+constexpr size_t kRecordBufferSize = 65536;
+
+// Reads the buffer full from the current position on (less at the end).
+int Refill(Win32OpenFile& file) {
+  file.ReadStart = file.Position;
+  file.Len = 0;
+  while (file.Len < file.Buffer.size()) {
+    size_t got = 0;
+    const int error =
+        Win32ReadAt(file.File, file.Buffer.data() + file.Len, file.Buffer.size() - file.Len,
+                    file.ReadStart + static_cast<int64_t>(file.Len), got);
+    if (error != 0) {
+      file.Len = 0;
+      return error;
+    }
+    if (got == 0) break;
+    file.Len += got;
+  }
+  return 0;
+}
+
+// How many bytes of the read buffer lie at and after the current position.
+size_t Buffered(const Win32OpenFile& file) {
+  if (file.Position < file.ReadStart) return 0;
+  const int64_t offset = file.Position - file.ReadStart;
+  return offset < static_cast<int64_t>(file.Len) ? file.Len - static_cast<size_t>(offset) : 0;
+}
+
+int Open(const std::string& path, Win32Open how, int recordSize, DosHandle& handle) {
+  if (recordSize < 1) return 87;  // ERROR_INVALID_PARAMETER
+  if (int error = Win32OpenPath(path, how, Win32FileKind::Records, handle)) return error;
+  Win32OpenFile& file = *Win32FindFile(handle, Win32FileKind::Records);
+  file.RecordSize = recordSize;
+  // Each buffer holds at least one record.
+  const size_t bufferSize = std::max(kRecordBufferSize, static_cast<size_t>(recordSize));
+  file.Buffer.resize(bufferSize);
+  file.WriteBuffer.resize(bufferSize);
+  return 0;
+}
+
+Win32OpenFile* Find(DosHandle handle) {
+  Win32CheckBreak();
+  return Win32FindFile(handle, Win32FileKind::Records);
+}
+
+}  // namespace
+
+int Win32FlushRecords(Win32OpenFile& file) {
+  const int result =
+      Win32WriteAt(file.File, file.WriteBuffer.data(), file.WriteLen, file.WriteStart);
+  file.WriteLen = 0;  // what could not be written is lost; the caller gets the error
+  return result;
+}
+
+int DosOpenRecords(const std::string& path, int recordSize, DosHandle& handle) {
+  return Open(path, Win32Open::ReadWrite, recordSize, handle);
+}
+
+int DosCreateRecords(const std::string& path, int recordSize, DosHandle& handle) {
+  return Open(path, Win32Open::CreateEmpty, recordSize, handle);
+}
+
+int DosRecordEof(DosHandle handle, bool& eof) {
+  Win32OpenFile* file = Find(handle);
+  if (file == nullptr) return 6;
+  if (Buffered(*file) == 0) {
+    if (int error = Win32FlushRecords(*file)) return error;
+    if (int error = Refill(*file)) return error;
+  }
+  eof = Buffered(*file) == 0;
+  return 0;
+}
+
+int DosReadRecord(DosHandle handle, uint8_t* record) {
+  Win32OpenFile* file = Find(handle);
+  if (file == nullptr) return 6;
+  const size_t size = static_cast<size_t>(file->RecordSize);
+  if (Buffered(*file) < size) {
+    if (int error = Win32FlushRecords(*file)) return error;
+    if (int error = Refill(*file)) return error;
+    if (file->Len < size) {
+      file->Position += static_cast<int64_t>(file->Len);  // the piece is used up
+      return 100;
+    }
+  }
+  std::memcpy(record, file->Buffer.data() + (file->Position - file->ReadStart), size);
+  file->Position += static_cast<int64_t>(size);
+  return 0;
+}
+
+int DosWriteRecord(DosHandle handle, const uint8_t* record) {
+  Win32OpenFile* file = Find(handle);
+  if (file == nullptr) return 6;
+  const size_t size = static_cast<size_t>(file->RecordSize);
+  file->Len = 0;  // what was read may be overwritten now
+  const bool follows = file->WriteStart + static_cast<int64_t>(file->WriteLen) == file->Position;
+  if (file->WriteLen > 0 && (!follows || file->WriteLen + size > file->WriteBuffer.size())) {
+    if (int error = Win32FlushRecords(*file)) return error;
+  }
+  if (file->WriteLen == 0) file->WriteStart = file->Position;
+  std::memcpy(file->WriteBuffer.data() + file->WriteLen, record, size);
+  file->WriteLen += size;
+  file->Position += static_cast<int64_t>(size);
+  return 0;
+}
+
+int DosRewind(DosHandle handle) {
+  Win32OpenFile* file = Find(handle);
+  if (file == nullptr) return 6;
+  const int error = Win32FlushRecords(*file);
+  file->Position = 0;
+  return error;
+}

@@ -1,0 +1,64 @@
+// win32host.h: what the Windows files of the platform share among
+// themselves: the break flag, code page 437 at the edge, the console modes and
+// the renderer. Only files in platform/win32 include it.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win32/errorcodes.h"
+
+// ---- Break requests and the end of the process (process.cpp) ---------------
+
+// Signalled by the console's control handler (Ctrl-C, Ctrl-Break, the console
+// closing); waits of the program wait on it too.
+HANDLE Win32BreakEvent();
+
+// Ends the process as DosExit(255) when a break is pending. Does nothing once
+// the end of the process has begun, so that exit handlers can still use files.
+void Win32CheckBreak();
+
+// While true, Ctrl-C and Ctrl-Break belong to the command that runs.
+void Win32SetCommandRunning(bool running);
+
+// ---- Error numbers (errors.cpp) --------------------------------------------
+
+inline int Win32LastError() {
+  return Win32ErrorCode(GetLastError());
+}
+
+// ---- Code page 437 at the edge (codepage.cpp) ------------------------------
+// The program's texts are code page 437 bytes; Windows names are UTF-16.
+
+std::wstring Win32Wide(const std::string& text);
+// False when a character has no code page 437 byte (it became "?").
+bool Win32Narrow(const std::wstring& text, std::string& narrow);
+// A path for the program: as it is, or its short form when only that fits
+// code page 437.
+std::string Win32DosPath(const std::wstring& path);
+
+// ---- Console (terminal.cpp) ----------------------------------------------------
+
+// Notes whether standard output and standard input are a console and puts the
+// console into the program's modes: code page 437, keys without line editing
+// or echo, Ctrl-C still a break.
+void Win32ConsoleStart();
+bool Win32ScreenIsConsole();  // standard output is a console we draw on
+bool Win32KeyboardActive();   // standard input is a console in key mode
+void Win32ConsoleNormal();    // the modes found at start, e.g. while a command runs
+void Win32ConsoleKeys();      // the program's modes again
+
+// ---- Screen (renderer.cpp) -------------------------------------------------
+
+void Win32RendererStart();
+bool Win32RendererActive();  // the console shows the screen
+void Win32Present();         // sends the changed cells and places the cursor
+void Win32RedrawAll();       // the next present draws every cell
+// The last screen at the end: drawn and the console's modes given back, or
+// printed as text.
+void Win32FinishScreen();

@@ -1,0 +1,111 @@
+// Tests of the core on the Windows host: the configuration and the file-area
+// list take Windows paths, upper-cased where names ignore case, with the
+// backslash as separator; the index lookup ignores case; FileExists sees
+// read-only and hidden files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archive/directorypass.h"
+#include "archive/processedindex.h"
+#include "config/arealist.h"
+#include "config/configfile.h"
+#include "config/texthelpers.h"
+#include "platform/dosservices.h"
+#include "tests/win32/winsupport.h"
+
+namespace {
+
+class WindowsConfigTest : public ::testing::Test {
+ protected:
+  void Read(const std::string& text) {
+    WriteFile(dir_.Path("PENNONIX.CTL"), text);
+    path_ = dir_.Path("PENNONIX.CTL");
+    char* argv[] = {program_, path_.data(), nullptr};
+    DosInit(2, argv);
+    RunSettings = RunSettingsRecord();
+    PackerTable = PackerTableRecord();
+    ReadConfig();
+  }
+  void ReadList(const std::string& text) {
+    WriteFile(dir_.Path("FILEAREA.CTL"), text);
+    RunSettings.AreaListPath = dir_.Path("FILEAREA.CTL");
+    AreaList = AreaListRecord();
+    ReadAreaList();
+  }
+
+  ScratchDir dir_;
+  std::string path_;
+  char program_[13] = "PENNONIX.EXE";
+};
+
+TEST_F(WindowsConfigTest, PathsAreUpperCased) {
+  Read(
+      "BannerFile c:\\Bbs\\Banner\x84.txt\r\n"
+      "LOGFILE d:\\logs\\pennonix.log\r\n"
+      "ARC   ZIP zip -z @NAME@ < @BANNER@\r\n");
+  EXPECT_EQ(RunSettings.BannerPath, "C:\\BBS\\BANNER\x8E.TXT");
+  EXPECT_EQ(RunSettings.LogPath, "D:\\LOGS\\PENNONIX.LOG");
+  // Commands keep what the sysop wrote.
+  EXPECT_EQ(PackerTable.Packers[1].Command, "zip -z @NAME@ < @BANNER@");
+}
+
+TEST_F(WindowsConfigTest, AreaListEntriesEndInOneBackslash) {
+  ReadList(
+      "DOWNLOAD c:\\files\\games\r\n"
+      "DOWNLOAD C:\\FILES\\TOOLS\\\r\n"
+      "DOWNLOAD c:/files/mixed\r\n"
+      "DOWNLOAD \\\\server\\share\\files\r\n");
+  ASSERT_EQ(AreaList.AreaCount, 4);
+  EXPECT_EQ(AreaList.Areas[1], "C:\\FILES\\GAMES\\");
+  EXPECT_EQ(AreaList.Areas[2], "C:\\FILES\\TOOLS\\");
+  EXPECT_EQ(AreaList.Areas[3], "C:/FILES/MIXED\\");
+  EXPECT_EQ(AreaList.Areas[4], "\\\\SERVER\\SHARE\\FILES\\");
+}
+
+TEST(WindowsDefaultArea, CurrentDirectoryWithOneBackslash) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  ScratchDir dir;
+  std::filesystem::current_path(dir.Fs());
+  SetDefaultArea();
+  const std::string below = AreaList.Areas[1];
+  std::filesystem::current_path("C:\\");
+  SetDefaultArea();
+  const std::string root = AreaList.Areas[1];
+  std::filesystem::current_path(before);
+  EXPECT_EQ(below, dir.Dir());
+  EXPECT_EQ(root, "C:\\");
+}
+
+TEST(WindowsFileExists, PlainReadOnlyAndHiddenFilesButNoDirectories) {
+  ScratchDir dir;
+  for (const std::string name : {"PLAIN", "READONLY", "HIDDEN"}) WriteFile(dir.Path(name), "x");
+  Attrib(dir.Path("READONLY"), "+r");
+  Attrib(dir.Path("HIDDEN"), "+h");
+  EXPECT_TRUE(FileExists(dir.Path("PLAIN")));
+  EXPECT_TRUE(FileExists(dir.Path("plain")));
+  EXPECT_TRUE(FileExists(dir.Path("READONLY")));
+  EXPECT_TRUE(FileExists(dir.Path("HIDDEN")));
+  EXPECT_FALSE(FileExists(dir.Dir()));
+  EXPECT_FALSE(FileExists(dir.Path("MISSING")));
+}
+
+TEST(WindowsIndex, LookupIgnoresLetterCase) {
+  ScratchDir dir;
+  WriteFile(dir.Path("Game.zip"), "x");
+  const std::string record = std::string(1, '\x08') + "GAME.ZIP" + std::string(4, '\0');
+  WriteFile(dir.Path("FILES.PNX"), record);
+  AreaList.AreaCount = 1;
+  AreaList.Areas[1] = dir.Dir();
+  CurrentArea = 1;
+  RunSettings.FastMode = true;
+  ASSERT_TRUE(PrepareIndex());
+  EXPECT_TRUE(IsIndexed("Game.zip"));
+  EXPECT_TRUE(IsIndexed("GAME.ZIP"));
+  EXPECT_FALSE(IsIndexed("OTHER.ZIP"));
+  RebuildIndex();
+  RunSettings.FastMode = false;
+  EXPECT_EQ(ReadFile(dir.Path("FILES.PNX")), record);
+}
+
+}  // namespace

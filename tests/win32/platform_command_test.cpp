@@ -1,0 +1,67 @@
+// Tests of quoting for cmd.exe and of commands run through it.
+#include <gtest/gtest.h>
+
+#include "platform/dosservices.h"
+#include "tests/win32/winsupport.h"
+
+namespace {
+
+std::string Interpreter() {
+  return DosGetEnv("COMSPEC").value_or("");
+}
+
+TEST(QuoteWord, DoubleQuotesOrRefusal) {
+  const struct {
+    std::string Value;
+    int Code;
+    std::string Quoted;
+  } cases[] = {
+      {"C:\\FILES\\A.ZIP", 0, "\"C:\\FILES\\A.ZIP\""},
+      {"A & B ^ (C) !D; <E>|F.ZIP", 0, "\"A & B ^ (C) !D; <E>|F.ZIP\""},
+      {"", 0, "\"\""},
+      {"C:\\DIR\\", 0, "\"C:\\DIR\\\\\""},  // the closing quote stays a quote
+      {"100%.ZIP", 123, ""},
+      {"%PATH%", 123, ""},
+      {"SAY\"HI\".ZIP", 123, ""},
+  };
+  for (const auto& c : cases) {
+    std::string quoted;
+    EXPECT_EQ(DosQuoteWord(c.Value, quoted), c.Code) << c.Value;
+    if (c.Code == 0) {
+      EXPECT_EQ(quoted, c.Quoted) << c.Value;
+    }
+  }
+}
+
+TEST(RunCommand, ExitStatusOfTheInterpreter) {
+  for (int status : {0, 1, 7, 255}) {
+    int exitStatus = -1;
+    EXPECT_EQ(DosRunCommand(Interpreter(), "exit " + std::to_string(status), exitStatus), 0);
+    EXPECT_EQ(exitStatus, status);
+  }
+}
+
+TEST(RunCommand, QuotedValuesReachTheCommandLiterally) {
+  ScratchDir dir;
+  for (const std::string name : {"A & B.ZIP", "C^D (1) !x!.ZIP", "\x8ERGER.ZIP"}) {
+    std::string quoted;
+    ASSERT_EQ(DosQuoteWord(dir.Path(name), quoted), 0);
+    int exitStatus = -1;
+    ASSERT_EQ(DosRunCommand(Interpreter(), "echo stamped>" + quoted, exitStatus), 0) << name;
+    EXPECT_EQ(exitStatus, 0);
+  }
+  EXPECT_EQ(ReadFile(dir.Fs() / "A & B.ZIP"), "stamped\r\n");
+  EXPECT_EQ(ReadFile(dir.Fs() / "C^D (1) !x!.ZIP"), "stamped\r\n");
+  EXPECT_EQ(ReadFile(dir.Fs() / L"\u00C4RGER.ZIP"), "stamped\r\n");
+}
+
+TEST(RunCommand, InterpreterThatCannotStart) {
+  ScratchDir dir;
+  int exitStatus = -1;
+  EXPECT_EQ(DosRunCommand("", "exit 0", exitStatus), 2);
+  EXPECT_EQ(DosRunCommand(dir.Path("NONE.EXE"), "exit 0", exitStatus), 2);
+  EXPECT_EQ(DosRunCommand(dir.Path("NODIR\\NONE.EXE"), "exit 0", exitStatus), 3);
+  EXPECT_EQ(exitStatus, -1);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// Tests of the Windows text and record files on real files: line reading,
+// line ends, appending, the error codes of opens and the record layer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/dosservices.h"
+#include "tests/win32/winsupport.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  DosHandle handle = -1;
+  std::vector<std::string> lines;
+  if (DosOpenText(path, handle) != 0) return {"<cannot open>"};
+  for (;;) {
+    bool eof = true;
+    EXPECT_EQ(DosTextEof(handle, eof), 0);
+    if (eof) break;
+    std::string line;
+    EXPECT_EQ(DosReadLine(handle, line), 0);
+    lines.push_back(line);
+  }
+  EXPECT_EQ(DosClose(handle), 0);
+  return lines;
+}
+
+TEST(TextFile, LineEndsLongLinesAndTheEndMark) {
+  const std::string longLine(300, 'x');
+  const struct {
+    const char* What;
+    std::string Bytes;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"LF alone", "a\nb\n", {"a", "b"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+      {"no final line end", "a\r\nlast", {"a", "last"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"empty file", "", {}},
+      {"long line cut, rest skipped", longLine + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
+      {"1Ah ends the file", "a\r\nb\x1Az\r\nd\r\n", {"a", "b"}},
+      {"1Ah at the start", "\x1Ax\r\n", {}},
+      {"NUL and high bytes are text", "a\0b\xDB\r\n"s, {"a\0b\xDB"s}},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    WriteFile(dir.Path("T.TXT"), c.Bytes);
+    EXPECT_EQ(ReadLines(dir.Path("T.TXT")), c.Lines) << c.What;
+  }
+}
+
+TEST(TextFile, WrittenLinesEndInCrLfAndCreateEmpties) {
+  ScratchDir dir;
+  WriteFile(dir.Path("OUT.TXT"), "old contents that are longer");
+  DosHandle handle = -1;
+  ASSERT_EQ(DosCreateText(dir.Path("OUT.TXT"), handle), 0);
+  EXPECT_EQ(DosWriteLine(handle, "first \xB0\xB1"), 0);
+  EXPECT_EQ(DosWriteLine(handle, ""), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(ReadFile(dir.Path("OUT.TXT")), "first \xB0\xB1\r\n\r\n");
+}
+
+TEST(TextFile, AppendingCutsAtAnEndMarkAmongTheLast128Bytes) {
+  const struct {
+    const char* What;
+    std::string Before;
+    std::string After;
+  } cases[] = {
+      {"end mark at the end", "a\r\n\x1A", "a\r\nnew\r\n"},
+      {"end mark with rubbish after it", "a\r\n\x1Arubbish", "a\r\nnew\r\n"},
+      {"no end mark", "a\r\n", "a\r\nnew\r\n"},
+      {"empty file", "", "new\r\n"},
+      {"end mark before the last 128 bytes stays", "\x1A" + std::string(200, 'y'),
+       "\x1A" + std::string(200, 'y') + "new\r\n"},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    WriteFile(dir.Path("LOG.TXT"), c.Before);
+    DosHandle handle = -1;
+    ASSERT_EQ(DosAppendText(dir.Path("LOG.TXT"), handle), 0) << c.What;
+    EXPECT_EQ(DosWriteLine(handle, "new"), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+    EXPECT_EQ(ReadFile(dir.Path("LOG.TXT")), c.After) << c.What;
+  }
+}
+
+TEST(TextFile, OpenErrorsAreTheDosCodes) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.Fs() / "SUB");
+  WriteFile(dir.Path("RO.TXT"), "keep\r\n");
+  Attrib(dir.Path("RO.TXT"), "+r");
+  DosHandle handle = -1;
+  EXPECT_EQ(DosOpenText(dir.Path("MISSING.TXT"), handle), 2);
+  EXPECT_EQ(DosOpenText(dir.Path("NODIR\\A.TXT"), handle), 3);
+  EXPECT_EQ(DosOpenText(dir.Path("SUB"), handle), 5);
+  EXPECT_EQ(DosCreateText(dir.Path("SUB"), handle), 5);
+  EXPECT_EQ(DosAppendText(dir.Path("MISSING.TXT"), handle), 2);
+  EXPECT_EQ(DosCreateText(dir.Path("NODIR\\A.TXT"), handle), 3);
+  // Read-only: readable, but neither rewritten, appended to nor erased.
+  EXPECT_EQ(ReadLines(dir.Path("RO.TXT")), std::vector<std::string>{"keep"});
+  EXPECT_EQ(DosCreateText(dir.Path("RO.TXT"), handle), 5);
+  EXPECT_EQ(DosAppendText(dir.Path("RO.TXT"), handle), 5);
+  EXPECT_EQ(DosErase(dir.Path("RO.TXT")), 5);
+  EXPECT_EQ(ReadFile(dir.Path("RO.TXT")), "keep\r\n");
+  EXPECT_EQ(DosErase(dir.Path("MISSING.TXT")), 2);
+  EXPECT_EQ(DosClose(12345), 6);
+}
+
+TEST(TextFile, HiddenFileIsRewrittenLikeAnyOther) {
+  ScratchDir dir;
+  WriteFile(dir.Path("H.LOG"), "old\r\n");
+  Attrib(dir.Path("H.LOG"), "+h");
+  DosHandle handle = -1;
+  ASSERT_EQ(DosCreateText(dir.Path("H.LOG"), handle), 0);
+  EXPECT_EQ(DosWriteLine(handle, "new"), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(ReadFile(dir.Path("H.LOG")), "new\r\n");
+}
+
+TEST(TextFile, CodePage437NamesReachTheFileSystemAsTheirCharacters) {
+  ScratchDir dir;
+  DosHandle handle = -1;
+  ASSERT_EQ(DosCreateText(dir.Path("\x8ERGER.TXT"), handle), 0);  // A umlaut
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Fs() / L"\u00C4RGER.TXT"));
+}
+
+TEST(TextFile, TheNullDeviceSwallowsLines) {
+  DosHandle handle = -1;
+  ASSERT_EQ(DosCreateText(DosNullDevice(), handle), 0);
+  EXPECT_EQ(DosWriteLine(handle, "gone"), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  ASSERT_EQ(DosAppendText(DosNullDevice(), handle), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+}
+
+constexpr int kRecord = 13;
+
+std::vector<uint8_t> Record(const std::string& name) {
+  std::vector<uint8_t> record(kRecord, 0);
+  record[0] = static_cast<uint8_t>(name.size());
+  std::memcpy(record.data() + 1, name.data(), name.size());
+  return record;
+}
+
+TEST(RecordFile, WrittenRecordsReadBackAndAShortOneGives100) {
+  ScratchDir dir;
+  const std::string path = dir.Path("FILES.PNX");
+  WriteFile(path, "rubbish that create must remove");
+  DosHandle handle = -1;
+  ASSERT_EQ(DosCreateRecords(path, kRecord, handle), 0);
+  for (const char* name : {"A.ZIP", "LONGNAME.ARJ"}) {
+    EXPECT_EQ(DosWriteRecord(handle, Record(name).data()), 0);
+  }
+  EXPECT_EQ(DosClose(handle), 0);
+  const std::vector<uint8_t> a = Record("A.ZIP");
+  const std::vector<uint8_t> b = Record("LONGNAME.ARJ");
+  EXPECT_EQ(ReadFile(path), std::string(a.begin(), a.end()) + std::string(b.begin(), b.end()));
+
+  WriteFile(path, ReadFile(path) + "x");  // 27 bytes: two records and a piece
+  ASSERT_EQ(DosOpenRecords(path, kRecord, handle), 0);
+  uint8_t record[kRecord];
+  bool eof = true;
+  for (const std::vector<uint8_t>& expected : {a, b}) {
+    EXPECT_EQ(DosRecordEof(handle, eof), 0);
+    EXPECT_FALSE(eof);
+    EXPECT_EQ(DosReadRecord(handle, record), 0);
+    EXPECT_EQ(std::vector<uint8_t>(record, record + kRecord), expected);
+  }
+  EXPECT_EQ(DosRecordEof(handle, eof), 0);
+  EXPECT_FALSE(eof);
+  EXPECT_EQ(DosReadRecord(handle, record), 100);
+  EXPECT_EQ(DosRecordEof(handle, eof), 0);
+  EXPECT_TRUE(eof);
+  // Back to the start: the first record again, then overwritten in place.
+  EXPECT_EQ(DosRewind(handle), 0);
+  EXPECT_EQ(DosReadRecord(handle, record), 0);
+  EXPECT_EQ(std::vector<uint8_t>(record, record + kRecord), a);
+  EXPECT_EQ(DosRewind(handle), 0);
+  EXPECT_EQ(DosWriteRecord(handle, b.data()), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(ReadFile(path).substr(0, kRecord), std::string(b.begin(), b.end()));
+  EXPECT_EQ(ReadFile(path).size(), 27u);
+}
+
+TEST(RecordFile, OpenErrorsRenameAndErase) {
+  ScratchDir dir;
+  DosHandle handle = -1;
+  EXPECT_EQ(DosOpenRecords(dir.Path("FILES.PNX"), kRecord, handle), 2);
+  EXPECT_EQ(DosCreateRecords(dir.Path("NODIR\\FILES.PNX"), kRecord, handle), 3);
+  WriteFile(dir.Path("FILES.PNX"), "old");
+  WriteFile(dir.Path("FILES.PN$"), "new");
+  EXPECT_EQ(DosRename(dir.Path("FILES.PN$"), dir.Path("FILES.PNX")), 0);
+  EXPECT_EQ(ReadFile(dir.Path("FILES.PNX")), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir.Fs() / "FILES.PN$"));
+  EXPECT_EQ(DosRename(dir.Path("FILES.PN$"), dir.Path("FILES.PNX")), 2);
+  Attrib(dir.Path("FILES.PNX"), "+r");
+  EXPECT_EQ(DosOpenRecords(dir.Path("FILES.PNX"), kRecord, handle), 5);
+  EXPECT_EQ(DosCreateRecords(dir.Path("FILES.PNX"), kRecord, handle), 5);
+  Attrib(dir.Path("FILES.PNX"), "-r");
+  EXPECT_EQ(DosErase(dir.Path("FILES.PNX")), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.Fs() / "FILES.PNX"));
+}
+
+TEST(Attributes, FilesDirectoriesAndReadOnly) {
+  ScratchDir dir;
+  WriteFile(dir.Path("A.ZIP"), "a");
+  WriteFile(dir.Path("RO.ZIP"), "a");
+  Attrib(dir.Path("RO.ZIP"), "+r");
+  uint16_t attributes = 0;
+  ASSERT_EQ(DosGetAttributes(dir.Path("A.ZIP"), attributes), 0);
+  EXPECT_EQ(attributes & (kAttrDirectory | kAttrReadOnly), 0);
+  ASSERT_EQ(DosGetAttributes(dir.Path("RO.ZIP"), attributes), 0);
+  EXPECT_EQ(attributes & (kAttrDirectory | kAttrReadOnly), kAttrReadOnly);
+  ASSERT_EQ(DosGetAttributes(dir.Dir(), attributes), 0);
+  EXPECT_NE(attributes & kAttrDirectory, 0);
+  EXPECT_EQ(DosGetAttributes(dir.Path("NONE.ZIP"), attributes), 2);
+  EXPECT_EQ(DosGetAttributes(dir.Path("NODIR\\NONE.ZIP"), attributes), 3);
+}
+
+}  // namespace
