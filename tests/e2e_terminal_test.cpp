@@ -1,0 +1,655 @@
+// End-to-end tests on a real terminal: the built program runs in a tmux pane
+// of 80 x 25 cells. The tests read what the pane shows (characters, colours,
+// the cursor), type keys into it, and look at the exit code, the terminal's
+// modes and the files the run left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/testsupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// DOS colour numbers as the program uses them.
+constexpr int kBlack = 0;
+constexpr int kMagenta = 5;
+constexpr int kLightGrey = 7;
+constexpr int kDarkGrey = 8;
+constexpr int kLightRed = 12;
+constexpr int kLightMagenta = 13;
+constexpr int kWhite = 15;
+
+// The frame characters of the main screen in UTF-8.
+const std::string kDoubleDownRight = "\xe2\x95\x94";
+const std::string kDoubleHorizontal = "\xe2\x95\x90";
+const std::string kHorizontal = "\xe2\x94\x80";
+const std::string kDoubleDownLeft = "\xe2\x95\x97";
+const std::string kDoubleVertical = "\xe2\x95\x91";
+const std::string kVertical = "\xe2\x94\x82";
+const std::string kUpRight = "\xe2\x94\x94";
+const std::string kDoubleUpRight = "\xe2\x95\x9a";
+const std::string kDoubleUpLeft = "\xe2\x95\x9d";
+
+const char* const kFarewell = "ViELEN DANK FUER DAS BENUTZEN VON Pennonix!";
+
+std::string Repeat(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A record of the fast-mode index: length byte, name, zero bytes.
+std::string Record(const std::string& name) {
+  std::string record(1, static_cast<char>(name.size()));
+  record += name;
+  record.resize(13, '\0');
+  return record;
+}
+
+// Whether the text has the form of the pattern, character for character:
+// "#" stands for a decimal digit, "%" for an upper-case hexadecimal digit.
+bool Like(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (pattern[i] == '#' ? !digit : pattern[i] == '%' ? !digit && (c < 'A' || c > 'F') : c != pattern[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The elapsed time after "ON FOR " blanked out: two runs may differ by a second.
+std::string WithoutElapsed(std::string row) {
+  const std::size_t at = row.find("ON FOR ");
+  if (at != std::string::npos) row.replace(at + 7, std::min<std::size_t>(8, row.size() - at - 7), "xx:xx:xx");
+  return row;
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// ---- What the pane shows ---------------------------------------------------
+
+// A terminal colour (0..15 in the terminal's order) as a DOS colour number;
+// -1 stays the terminal's default.
+int DosColour(int terminal) {
+  static const int kDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return terminal < 0 ? terminal : kDos[terminal & 7] + (terminal & 8);
+}
+
+struct Cell {
+  std::string Glyph = " ";
+  int Foreground = -1;  // terminal colours; -1 the default, -2 none of the sixteen
+  int Background = -1;
+  bool Bold = false;
+  bool Blink = false;
+
+  // The DOS colours; a terminal of eight colours shows the bright ones bold.
+  int Colour() const {
+    return DosColour(Bold && Foreground >= 0 && Foreground < 8 ? Foreground + 8 : Foreground);
+  }
+  int BackColour() const { return DosColour(Background); }
+};
+
+// The 80 x 25 cells of a capture with colour escapes (capture-pane -e). The
+// capture sends only changes of the drawing state, and the state carries on
+// from one line to the next.
+class PaneImage {
+ public:
+  explicit PaneImage(const std::string& captured) : cells_(25, std::vector<Cell>(80)) {
+    Cell pen;
+    std::size_t row = 0;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < captured.size();) {
+      const auto byte = static_cast<unsigned char>(captured[i]);
+      if (byte == '\n') {
+        ++row;
+        column = 0;
+        ++i;
+      } else if (byte == 0x1B) {
+        i = Escape(captured, i, pen);
+      } else {
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        if (row < cells_.size() && column < cells_[row].size()) {
+          Cell& cell = cells_[row][column];
+          cell = pen;
+          cell.Glyph = captured.substr(i, length);
+        }
+        ++column;
+        i += length;
+      }
+    }
+  }
+
+  // Column and row count from 1, as on the program's screen.
+  const Cell& At(int column, int row) const {
+    return cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1));
+  }
+  std::string Text(int column, int row, int width) const {
+    std::string text;
+    for (int c = column; c < column + width; ++c) text += At(c, row).Glyph;
+    return text;
+  }
+  // A whole row without its trailing blanks, as the program prints it.
+  std::string Row(int row) const {
+    std::string text = Text(1, row, 80);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  std::string Dump() const {
+    std::string text = "\n";
+    for (int row = 1; row <= 25; ++row) text += Row(row) + "|\n";
+    return text;
+  }
+  bool Contains(const std::string& text) const {
+    for (int row = 1; row <= 25; ++row) {
+      if (Row(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Reads one escape sequence from `at`; a select-graphic-rendition changes
+  // the pen. Returns where the text goes on.
+  static std::size_t Escape(const std::string& text, std::size_t at, Cell& pen) {
+    if (at + 1 >= text.size() || text[at + 1] != '[') return at + 2;
+    std::size_t end = at + 2;
+    while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E)) ++end;
+    if (end < text.size() && text[end] == 'm') Rendition(text.substr(at + 2, end - at - 2), pen);
+    return end + 1;
+  }
+
+  static void Rendition(const std::string& parameters, Cell& pen) {
+    std::vector<int> codes;
+    std::istringstream in(parameters);
+    for (std::string code; std::getline(in, code, ';');) codes.push_back(code.empty() ? 0 : std::stoi(code));
+    if (codes.empty()) codes.push_back(0);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const int code = codes[i];
+      if (code == 0) {
+        pen = Cell();
+      } else if (code == 1) {
+        pen.Bold = true;
+      } else if (code == 22) {
+        pen.Bold = false;
+      } else if (code == 5) {
+        pen.Blink = true;
+      } else if (code == 25) {
+        pen.Blink = false;
+      } else if (code >= 30 && code <= 37) {
+        pen.Foreground = code - 30;
+      } else if (code == 39) {
+        pen.Foreground = -1;
+      } else if (code >= 40 && code <= 47) {
+        pen.Background = code - 40;
+      } else if (code == 49) {
+        pen.Background = -1;
+      } else if (code >= 90 && code <= 97) {
+        pen.Foreground = code - 90 + 8;
+      } else if (code >= 100 && code <= 107) {
+        pen.Background = code - 100 + 8;
+      } else if ((code == 38 || code == 48) && i + 1 < codes.size()) {
+        int colour = -2;  // a colour outside the sixteen
+        if (codes[i + 1] == 5 && i + 2 < codes.size()) {
+          colour = codes[i + 2] < 16 ? codes[i + 2] : -2;
+          i += 2;
+        } else if (codes[i + 1] == 2) {
+          i += 4;
+        }
+        (code == 38 ? pen.Foreground : pen.Background) = colour;
+      }
+    }
+  }
+
+  std::vector<std::vector<Cell>> cells_;
+};
+
+// ---- A tmux server of its own ----------------------------------------------
+
+// One tmux server on a private socket with one session of 80 x 25 cells. The
+// server is killed when the object goes, whatever the test's outcome.
+class TmuxPane {
+ public:
+  TmuxPane() {
+    std::random_device random;
+    socket_ = "pennonix-test-" + std::to_string(random()) + std::to_string(random());
+  }
+  ~TmuxPane() {
+    Tmux("kill-server");
+    std::error_code ignored;
+    if (!socketPath_.empty()) fs::remove(socketPath_, ignored);  // the server leaves it behind
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // Runs the shell script in the pane.
+  bool Start(const std::string& script) {
+    if (Tmux("new-session -d -x 80 -y 25 " + ShellQuote("sh " + ShellQuote(script))) != 0) return false;
+    Tmux("display -p '#{socket_path}'", &socketPath_);
+    if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
+    return true;
+  }
+  PaneImage Capture() const {
+    std::string captured;
+    Tmux("capture-pane -p -e", &captured);
+    return PaneImage(captured);
+  }
+  // The cursor as tmux counts: column and row from 0.
+  std::pair<int, int> Cursor() const {
+    std::string position;
+    Tmux("display -p '#{cursor_x} #{cursor_y}'", &position);
+    std::istringstream in(position);
+    std::pair<int, int> cursor{-1, -1};
+    in >> cursor.first >> cursor.second;
+    return cursor;
+  }
+  bool AlternateScreen() const {
+    std::string on;
+    Tmux("display -p '#{alternate_on}'", &on);
+    return on != "0\n";
+  }
+  // Keys by tmux's names (Escape, Up, C-c, Enter).
+  void SendKeys(const std::string& keys) const { Tmux("send-keys " + keys); }
+  // Text typed literally.
+  void Type(const std::string& text) const { Tmux("send-keys -l " + ShellQuote(text)); }
+
+ private:
+  int Tmux(const std::string& arguments, std::string* output = nullptr) const {
+    std::string ignored;
+    return RunShell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ + " " + arguments,
+                    output ? output : &ignored, &ignored);
+  }
+
+  std::string socket_;
+  std::string socketPath_;
+};
+
+// ---- The runs --------------------------------------------------------------
+
+class TerminalRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(Files());
+    WriteFile(root_ / "BANNER.TXT", "Downloaded from THE TEST BOARD\r\n");
+  }
+
+  std::string Files() const { return root_ / "files"; }
+  std::string Run(const std::string& name) const { return root_ / ("run/" + name); }
+
+  // Writes the configuration with the banner line in front; returns the
+  // argument that names it.
+  std::string Config(const std::string& lines) {
+    WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n" + lines);
+    return ShellQuote(root_ / "PENNONIX.CTL");
+  }
+
+  // Starts the program with the shell words `args` in a fresh pane, in the
+  // download directory. Around it the script notes the terminal's modes,
+  // then the exit code; after it, it reads one typed line.
+  void Start(const std::string& args, const std::string& term = "xterm-256color") {
+    pane_.reset();
+    fs::remove_all(root_ / "run");
+    fs::create_directories(root_ / "run");
+    const std::string script =
+        "export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + "\n" +
+        "trap : INT\n"  // Ctrl-C ends the program, not this script
+        "cd " + ShellQuote(Files()) + " || exit\n" +
+        "stty -g >" + ShellQuote(Run("modes.before")) + "\n" +
+        ShellQuote(PennonixBinary()) + " " + args + "\n" +
+        "echo $? >" + ShellQuote(Run("status.new")) + "\n" +
+        "stty -g >" + ShellQuote(Run("modes.after")) + "\n" +
+        "mv " + ShellQuote(Run("status.new")) + " " + ShellQuote(Run("status")) + "\n" +
+        "head -n 1 >" + ShellQuote(Run("typed")) + "\n" +
+        "exec sleep 60\n";
+    WriteFile(Run("script.sh"), script);
+    pane_ = std::make_unique<TmuxPane>();
+    ASSERT_TRUE(pane_->Start(Run("script.sh")));
+  }
+
+  // The exit code once the program has ended; -1 when it did not end in time.
+  int WaitForExit() {
+    if (!WaitUntil([&] { return fs::exists(Run("status")); }, 12s)) return -1;
+    return std::atoi(ReadFile(Run("status")).c_str());
+  }
+  bool WaitForScreen(const std::string& text) {
+    return WaitUntil([&] { return pane_->Capture().Contains(text); }, 8s);
+  }
+  // Waits until `count` lines are in the file (packers note what they do).
+  bool WaitForLines(const std::string& path, std::size_t count) {
+    return WaitUntil([&] { return Lines(ReadFile(path)).size() >= count; }, 8s);
+  }
+
+  void ExpectModesRestored() {
+    const std::string before = ReadFile(Run("modes.before"));
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(ReadFile(Run("modes.after")), before);
+  }
+
+  // The final screen in the pane is the screen the program prints at its end
+  // without a terminal: the same run once more, standard output a file.
+  void ExpectSameAsPrinted(const PaneImage& pane, const std::string& args) {
+    const RunResult printed = RunPennonix(args, Files());
+    ASSERT_EQ(printed.Screen.size(), 25u) << printed.Output;
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(WithoutElapsed(pane.Row(row)), WithoutElapsed(printed.Screen[static_cast<std::size_t>(row - 1)]))
+          << "row " << row;
+    }
+  }
+
+  TempDir root_;
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+// The panel with its frame, labels, marks and colours while the pass runs,
+// under terminal descriptions of 256 and of 8 colours (bright as bold).
+TEST_F(TerminalRunTest, MainScreenWhileThePassRuns) {
+  ASSERT_EQ(RunShell("cd " + ShellQuote(Files()) + " && echo x >x.txt && zip -q A.ZIP x.txt && rm x.txt"), 0);
+  WriteFile(Files() + "/B.SLW", "slow");
+  WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + Files() + "\r\n");
+  const std::string args = Config("ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\nARC   SLW sleep 1\r\nFASTER\r\n"
+                                  "FILEAREACTL " + root_ / "AREAS.CTL" + "\r\n");
+  for (const char* term : {"xterm-256color", "screen-256color", "xterm"}) {
+    SCOPED_TRACE(term);
+    fs::remove(Files() + "/FILES.PNX");
+    Start(args, term);
+    ASSERT_TRUE(WaitForScreen("[B.SLW")) << pane_->Capture().Dump();
+    const PaneImage screen = pane_->Capture();
+    EXPECT_FALSE(pane_->AlternateScreen());
+
+    EXPECT_EQ(screen.Text(37, 10, 5), "v1.00") << screen.Dump();
+    EXPECT_EQ(screen.At(37, 10).Colour(), kWhite);
+
+    EXPECT_EQ(screen.Text(1, 11, 80), kDoubleDownRight + Repeat(kDoubleHorizontal, 6) + Repeat(kHorizontal, 69) +
+                                          Repeat(kDoubleHorizontal, 3) + kDoubleDownLeft);
+    EXPECT_EQ(screen.Text(1, 17, 47), kDoubleUpRight + Repeat(kDoubleHorizontal, 3) + Repeat(kHorizontal, 28) +
+                                          " [ESC] TO EXIT ");
+    EXPECT_EQ(screen.Text(48, 17, 33), Repeat(kHorizontal, 26) + Repeat(kDoubleHorizontal, 6) + kDoubleUpLeft);
+    const std::string left[] = {kDoubleVertical, kVertical, kVertical, kDoubleVertical, kDoubleVertical};
+    const std::string right[] = {kDoubleVertical, kDoubleVertical, kVertical, kVertical, kDoubleVertical};
+    for (int row = 12; row <= 16; ++row) {
+      EXPECT_EQ(screen.At(1, row).Glyph, left[row - 12]) << "row " << row;
+      EXPECT_EQ(screen.At(80, row).Glyph, right[row - 12]) << "row " << row;
+      EXPECT_EQ(screen.At(80, row).Colour(), kLightGrey) << "row " << row;
+    }
+    EXPECT_EQ(screen.At(1, 11).Colour(), kLightGrey);
+    EXPECT_EQ(screen.Text(4, 16, 2), kUpRight + ">");
+
+    EXPECT_EQ(screen.Text(5, 12, 12), "WORKiNG ON: ");
+    EXPECT_EQ(screen.At(5, 12).Colour(), kWhite);
+    EXPECT_EQ(screen.At(5, 12).BackColour(), kBlack);
+    EXPECT_EQ(screen.At(17, 12).Glyph, "[");
+    EXPECT_EQ(screen.At(17, 12).Colour(), kDarkGrey);
+    EXPECT_EQ(screen.At(17, 12).BackColour(), kBlack);
+    EXPECT_EQ(screen.Text(18, 12, 12), "B.SLW       ");
+    EXPECT_EQ(screen.At(18, 12).Colour(), kLightGrey);
+    EXPECT_EQ(screen.Text(33, 12, 18), "CHANGiNG BANNER...");
+    EXPECT_EQ(screen.At(34, 17).Colour(), kDarkGrey);  // the bracket of [ESC]
+    EXPECT_EQ(screen.At(35, 17).Colour(), kWhite);
+
+    EXPECT_EQ(screen.Text(68, 13, 3), "ZIP");
+    EXPECT_EQ(screen.At(68, 13).Colour(), kLightGrey);
+    EXPECT_EQ(screen.Text(68, 14, 3), "SLW");
+    EXPECT_EQ(screen.Text(67, 15, 4), "N0NE");
+    EXPECT_EQ(screen.At(72, 13).Colour(), kDarkGrey);
+    EXPECT_EQ(screen.At(77, 14).Glyph, "0");
+    EXPECT_EQ(screen.At(4, 14).Glyph, "X");
+    EXPECT_EQ(screen.At(4, 14).Colour(), kLightGrey);
+    EXPECT_EQ(screen.At(4, 15).Glyph, "X");
+    EXPECT_EQ(screen.At(3, 14).Colour(), kWhite);
+    EXPECT_EQ(screen.Text(17, 16, static_cast<int>((root_ / "AREAS.CTL").size())), root_ / "AREAS.CTL");
+
+    EXPECT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+    ExpectModesRestored();
+  }
+}
+
+// A normal end leaves the last screen on the terminal, exactly what the
+// program prints without one, with the cursor at the start of row 20.
+TEST_F(TerminalRunTest, FinalScreenStaysAfterTheEnd) {
+  WriteFile(Files() + "/A.ZIP", "a");
+  WriteFile(Files() + "/B.ZIP", "b");
+  const std::string args = Config("ARC   ZIP true\r\nARC   ARJ true\r\n");
+  Start(args);
+  ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+  const PaneImage screen = pane_->Capture();
+  EXPECT_FALSE(pane_->AlternateScreen());
+  EXPECT_EQ(pane_->Cursor(), std::make_pair(0, 19));
+  EXPECT_EQ(screen.Text(1, 11, 1), kDoubleDownRight) << screen.Dump();
+  EXPECT_EQ(screen.Text(73, 13, 5), "    2");
+  ExpectSameAsPrinted(screen, args);
+  ExpectModesRestored();
+}
+
+// Esc while a packer runs ends the run after that archive: exit code 0, the
+// elapsed time and the farewell, the log closed with the Esc lines, and the
+// index keeps what was stamped, so the next run does only the rest.
+TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
+  const std::vector<std::string> names = {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"};
+  for (const std::string& name : names) WriteFile(Files() + "/" + name, name);
+  const std::string started = root_ / "started";
+  const std::string seen = root_ / "seen";
+  Start(Config("ARC   ZIP echo @NAME@ >>" + started + "; sleep 1; echo @NAME@ >>" + seen +
+               "\r\nFASTER\r\nLOGFILE " + root_ / "RUN.LOG" + "\r\nLOGLEVEL 2 new\r\n"));
+  ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
+  pane_->SendKeys("Escape");
+  ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+
+  const std::vector<std::string> done = Lines(ReadFile(seen));
+  ASSERT_EQ(done.size(), 1u) << ReadFile(seen);
+  EXPECT_EQ(ReadFile(started), ReadFile(seen));
+  const std::string name = fs::path(done[0]).filename().string();
+
+  const PaneImage screen = pane_->Capture();
+  EXPECT_TRUE(Like(screen.Text(33, 12, 16), "ON FOR 00:00:0#."))
+      << screen.Dump();
+  const std::string farewell = screen.Row(18);
+  const std::size_t column = farewell.find(kFarewell);
+  ASSERT_NE(column, std::string::npos) << screen.Dump();
+  EXPECT_EQ(farewell.substr(0, column), std::string(column, ' '));
+  for (std::size_t c = column; c < farewell.size(); ++c) {
+    EXPECT_EQ(screen.At(static_cast<int>(c) + 1, 18).Colour(), kDarkGrey) << "column " << c + 1;
+  }
+  EXPECT_EQ(screen.Row(19), "");
+  EXPECT_EQ(pane_->Cursor(), std::make_pair(0, 19));
+  ExpectModesRestored();
+
+  const std::string bar = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
+  const std::string barEnd = " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+  const std::string log = ReadFile(root_ / "RUN.LOG");
+  const std::string lastLines = "\xDA " + Files() + "/..\r\n  CHANGED AND iNDEXED " + name +
+                                "\r\n\xC0--\r\nuser pressed [esc]\r\n" + bar;
+  const std::size_t at = log.find(lastLines);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.substr(0, bar.size()), bar) << log;
+  EXPECT_NE(log.find(" - Pennonix v1.00" + barEnd + "\r\n"), std::string::npos) << log;
+  const std::string footer = log.substr(at + lastLines.size());  // date, time, elapsed time
+  EXPECT_NE(footer.find(" - on for 00:00:0"), std::string::npos) << log;
+  const std::string end = barEnd + "\r\n\r\n";
+  EXPECT_TRUE(footer.size() > end.size() && footer.compare(footer.size() - end.size(), end.size(), end) == 0)
+      << log;
+  EXPECT_EQ(footer.find("\r\n"), footer.size() - 4) << log;  // the footer line, then the empty line
+
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record(name));
+  EXPECT_FALSE(fs::exists(Files() + "/FILES.$$$"));
+  const RunResult next = RunPennonix(Config("ARC   ZIP echo @NAME@ >>" + root_ / "seen2" + "\r\nFASTER\r\n"), Files());
+  EXPECT_EQ(next.ExitCode, 0) << next.Output;
+  const std::vector<std::string> rest = Lines(ReadFile(root_ / "seen2"));
+  EXPECT_EQ(rest.size(), names.size() - 1) << ReadFile(root_ / "seen2");
+  for (const std::string& path : rest) EXPECT_NE(fs::path(path).filename().string(), name);
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX").size(), 13 * names.size());
+}
+
+// Cursor and function keys typed during the pass are read whole and dropped:
+// none of them is taken for Esc, and nothing of them stays on the screen.
+TEST_F(TerminalRunTest, ExtendedKeysAreIgnored) {
+  const std::vector<std::string> keys = {"Up", "F1", "F5", "NPage"};  // ESC [ A, ESC O P, ESC [ 15 ~, ESC [ 6 ~
+  for (std::size_t i = 0; i < keys.size(); ++i) WriteFile(Files() + "/" + std::string(1, 'A' + i) + ".ZIP", "x");
+  const std::string started = root_ / "started";
+  const std::string seen = root_ / "seen";
+  Start(Config("ARC   ZIP echo @NAME@ >>" + started + "; sleep 1; echo @NAME@ >>" + seen + "\r\n"));
+  ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
+  const PaneImage before = pane_->Capture();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_TRUE(WaitForLines(started, i + 1)) << pane_->Capture().Dump();
+    pane_->SendKeys(keys[i]);
+  }
+  ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+
+  EXPECT_EQ(Lines(ReadFile(seen)).size(), keys.size()) << ReadFile(seen);
+  const PaneImage after = pane_->Capture();
+  for (int row = 1; row <= 11; ++row) EXPECT_EQ(after.Row(row), before.Row(row)) << "row " << row;
+  EXPECT_EQ(after.Text(73, 13, 5), "    4");
+  EXPECT_NE(after.Row(18).find(kFarewell), std::string::npos) << after.Dump();
+  for (int row = 19; row <= 25; ++row) EXPECT_EQ(after.Row(row), "") << "row " << row;
+  EXPECT_FALSE(after.Contains("^[")) << after.Dump();
+  EXPECT_FALSE(after.Contains("~")) << after.Dump();
+  ExpectModesRestored();
+}
+
+// Ctrl-C while the program itself waits (here the message about a missing
+// directory) ends the run with 255: no error screen, no log footer, and the
+// terminal echoes typed lines again.
+TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
+  for (const char* dir : {"first", "later"}) {
+    fs::create_directories(Files() + "/" + dir);
+    WriteFile(Files() + "/" + dir + "/A.ZIP", "a");
+  }
+  WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + Files() + "/first\r\nDOWNLOAD " + Files() + "/none\r\nDOWNLOAD " +
+                                     Files() + "/later\r\n");
+  const std::string seen = root_ / "seen";
+  Start(Config("ARC   ZIP echo @NAME@ >>" + seen + "\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\nLOGFILE " +
+               root_ / "RUN.LOG" + "\r\nLOGLEVEL 2 new\r\n"));
+  ASSERT_TRUE(WaitForScreen("UNGUELTiGES VERZEiCHNiS!")) << pane_->Capture().Dump();
+  const PaneImage before = pane_->Capture();
+  pane_->SendKeys("C-c");
+  ASSERT_EQ(WaitForExit(), 255) << pane_->Capture().Dump();
+
+  EXPECT_EQ(ReadFile(seen), Files() + "/first/A.ZIP\n");
+  const PaneImage screen = pane_->Capture();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.Row(row), before.Row(row)) << "row " << row;  // no echo
+  EXPECT_FALSE(screen.Contains("RUNTIME ERROR")) << screen.Dump();
+  EXPECT_FALSE(screen.Contains(kFarewell)) << screen.Dump();
+  EXPECT_EQ(screen.Text(1, 11, 1), kDoubleDownRight) << screen.Dump();
+  const std::string log = ReadFile(root_ / "RUN.LOG");
+  EXPECT_NE(log.find("\xDA " + Files() + "/first/..\r\n  CHANGED BANNER AT A.ZIP\r\n\xC0--\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("on for"), std::string::npos) << log;
+  EXPECT_EQ(log.find("UNGUELTiGES"), std::string::npos) << log;
+
+  ExpectModesRestored();
+  pane_->Type("typed again");
+  pane_->SendKeys("Enter");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(Run("typed")) == "typed again\n"; }, 5s)) << ReadFile(Run("typed"));
+  EXPECT_TRUE(pane_->Capture().Contains("typed again")) << pane_->Capture().Dump();
+}
+
+// Ctrl-C while a packer runs ends that packer only; the pass goes on.
+TEST_F(TerminalRunTest, CtrlCDuringAPackerEndsOnlyThePacker) {
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) WriteFile(Files() + "/" + name, name);
+  const std::string started = root_ / "started";
+  const std::string seen = root_ / "seen";
+  Start(Config("ARC   ZIP echo @NAME@ >>" + started + "; sleep 1; echo @NAME@ >>" + seen + "\r\n"));
+  ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
+  pane_->SendKeys("C-c");
+  ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+
+  const std::vector<std::string> begun = Lines(ReadFile(started));
+  EXPECT_EQ(begun.size(), 3u);
+  std::vector<std::string> rest(begun.begin() + 1, begun.end());
+  EXPECT_EQ(Lines(ReadFile(seen)), rest);
+  const PaneImage screen = pane_->Capture();
+  EXPECT_NE(screen.Row(18).find(kFarewell), std::string::npos) << screen.Dump();
+  ExpectModesRestored();
+}
+
+// A runtime error on a terminal: the error screen in its colours, the error
+// line blinking, the cursor behind it.
+TEST_F(TerminalRunTest, RuntimeErrorScreen) {
+  WriteFile(Files() + "/A.ZIP", "a");
+  WriteFile(Files() + "/FILES.PNX", Record("A.ZIP") + "x");
+  const std::string args = Config("ARC   ZIP true\r\nFASTER\r\n");
+  Start(args);
+  ASSERT_EQ(WaitForExit(), 100) << pane_->Capture().Dump();
+  const PaneImage screen = pane_->Capture();
+
+  EXPECT_EQ(screen.Row(4), std::string(38, ' ') + "Shit!") << screen.Dump();
+  EXPECT_EQ(screen.At(39, 4).Colour(), kLightMagenta);
+  EXPECT_FALSE(screen.At(39, 4).Blink);
+  EXPECT_EQ(screen.At(11, 5).Colour(), kMagenta);
+  const std::string line = screen.Row(15);
+  ASSERT_GE(line.size(), 23u) << screen.Dump();
+  EXPECT_EQ(line.substr(0, 23), std::string(23, ' '));
+  const std::string error = line.substr(23);
+  EXPECT_TRUE(Like(error, "RUNTIME ERROR 100 AT %%%%:%%%%!!!")) << error;
+  for (int column = 24; column < 24 + static_cast<int>(error.size()); ++column) {
+    EXPECT_EQ(screen.At(column, 15).Colour(), kLightRed) << "column " << column;
+    EXPECT_TRUE(screen.At(column, 15).Blink) << "column " << column;
+    EXPECT_EQ(screen.At(column, 15).BackColour(), kBlack) << "column " << column;
+  }
+  EXPECT_EQ(pane_->Cursor(), std::make_pair(23 + static_cast<int>(error.size()), 14));
+  ExpectSameAsPrinted(screen, args);
+  ExpectModesRestored();
+}
+
+// The stops before the pass leave their message on the terminal.
+TEST_F(TerminalRunTest, StopMessagesStayOnTheTerminal) {
+  const std::string banner = "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n";
+  const struct {
+    const char* Name;
+    std::string Config;  // empty: there is no configuration file
+    std::string Message;
+    int Colour;
+    std::pair<int, int> Cursor;  // column and row from 0
+  } cases[] = {
+      {"no packers", banner, "ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.", kMagenta, {0, 3}},
+      {"missing banner", "BANNERFILE " + root_ / "NONE.TXT" + "\r\nARC   ZIP true\r\n",
+       "DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.", kMagenta, {0, 3}},
+      {"missing area list", banner + "ARC   ZIP true\r\nFILEAREACTL " + root_ / "NONE.CTL" + "\r\n",
+       "DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.", kMagenta, {3, 0}},
+      {"missing configuration", "", "Config-Datei nicht vorhanden.", kWhite, {0, 3}},
+  };
+  const std::string args = ShellQuote(root_ / "STOP.CTL");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(root_ / "STOP.CTL");
+    if (!c.Config.empty()) WriteFile(root_ / "STOP.CTL", c.Config);
+    Start(args);
+    ASSERT_EQ(WaitForExit(), 1) << pane_->Capture().Dump();
+    const PaneImage screen = pane_->Capture();
+    const std::size_t column = screen.Row(2).find(c.Message);
+    ASSERT_NE(column, std::string::npos) << screen.Dump();
+    EXPECT_EQ(screen.At(static_cast<int>(column) + 1, 2).Colour(), c.Colour);
+    EXPECT_EQ(pane_->Cursor(), c.Cursor);
+    ExpectSameAsPrinted(screen, args);
+    ExpectModesRestored();
+  }
+}
+
+}  // namespace
