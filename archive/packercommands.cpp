@@ -53,7 +53,9 @@ ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
 
 void RunCommand(const ExpandedCommand& command) {
   std::string text = command.Text;
-  if (!command.OwnRedirect) text += std::string(">") + DosNullDevice();
+  // The blank keeps a last argument of digits an argument: "sleep 1>x"
+  // would redirect descriptor 1 instead.
+  if (!command.OwnRedirect) text += std::string(" >") + DosNullDevice();
   const std::optional<std::string> comspec = DosGetEnv("COMSPEC");
   const std::string interpreter = comspec ? *comspec : DosDefaultInterpreter();
   PackerStatus = 0;
