@@ -75,11 +75,17 @@ void Gather() {
 
 }  // namespace
 
+// The poll waits on the console's input without waiting time rather than
+// only counting its events: wine's console on a terminal switches the
+// terminal to single keys only for a program that waits on its input, and
+// every command it starts switches it back.
 bool DosKeyPressed() {
   Win32CheckBreak();
   Win32Present();
   if (!Win32KeyboardActive()) return false;
-  if (gKeys.empty()) Gather();
+  if (gKeys.empty() && WaitForSingleObject(GetStdHandle(STD_INPUT_HANDLE), 0) == WAIT_OBJECT_0) {
+    Gather();
+  }
   return !gKeys.empty();
 }
 
