@@ -1,0 +1,439 @@
+// End-to-end tests of the Windows build: pennonix.exe run under wine on
+// real directories, without a console, its final screen as printed and its
+// files compared with what the Linux build makes of the same setup. The
+// tests are skipped when the build has no Windows program to test
+// (PENNONIX_WINDOWS_PROGRAM, set by scripts/test).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "config/texthelpers.h"
+#include "tests/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kWindowsProgram = PENNONIX_WINDOWS_PROGRAM;
+const std::string kWine = std::string(PENNONIX_SOURCE_DIR) + "/scripts/wine";
+
+const std::string kBarOpen =
+    "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
+const std::string kBarClose =
+    " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+const std::string kDateTime = R"(\d{1,2}\.\d{1,2}\.\d{4} \d\d:\d\d:\d\d)";
+
+// The Linux root is drive Z: in wine's prefix.
+std::string WinPath(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  return windows;
+}
+
+std::string Escaped(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+std::string Record(const std::string& name) {
+  std::string record(1, static_cast<char>(name.size()));
+  record += name;
+  record.resize(13, '\0');
+  return record;
+}
+
+RunResult Split(RunResult result) {
+  std::istringstream lines(result.Output);
+  std::string line;
+  while (std::getline(lines, line)) result.Screen.push_back(line);
+  return result;
+}
+
+// Runs the Windows program under wine in `cwd` with the Windows words `args`.
+RunResult RunWindows(const std::string& args, const std::string& cwd) {
+  RunResult result;
+  result.ExitCode = RunShell("cd " + ShellQuote(cwd) + " && " + ShellQuote(kWine) + " " +
+                                 ShellQuote(kWindowsProgram) + " " + args,
+                             &result.Output, &result.Errors);
+  return Split(result);
+}
+
+// Runs a batch file through wine's cmd.exe.
+RunResult RunBatch(const std::string& batch, const std::string& cwd) {
+  RunResult result;
+  result.ExitCode = RunShell("cd " + ShellQuote(cwd) + " && " + ShellQuote(kWine) + " cmd /c " +
+                                 ShellQuote(WinPath(batch)),
+                             &result.Output, &result.Errors);
+  return Split(result);
+}
+
+// A board with a banner, a download directory and a configuration for each
+// build. Configuration texts name paths as $D/... and get them in the form
+// of the build that reads them.
+class WineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kWindowsProgram.empty()) GTEST_SKIP() << "no Windows build to test (see scripts/test)";
+    if (!fs::exists(kWindowsProgram)) GTEST_SKIP() << "not built: " << kWindowsProgram;
+    fs::create_directories(Files());
+    WriteFile(root_ / "BANNER.TXT", "banner\r\n");
+  }
+
+  std::string Files() const { return root_ / "files"; }
+  std::string Log() const { return ReadFile(root_ / "RUN.LOG"); }
+  std::string WinFiles() const { return WinPath(Files()); }
+
+  std::string ForWindows(std::string text) const {
+    for (size_t at; (at = text.find("$D")) != std::string::npos;) {
+      size_t end = text.find_first_of(" \r\n", at);
+      if (end == std::string::npos) end = text.size();
+      text.replace(at, end - at,
+                   WinPath(root_.Path().string() + text.substr(at + 2, end - at - 2)));
+    }
+    return text;
+  }
+  std::string ForLinux(std::string text) const {
+    for (size_t at; (at = text.find("$D")) != std::string::npos;) {
+      text.replace(at, 2, root_.Path().string());
+    }
+    return text;
+  }
+
+  // Runs the Windows build with the configuration, from the download
+  // directory. A configuration without a BANNERFILE line gets the banner.
+  RunResult Windows(const std::string& config) {
+    WriteFile(root_ / "WIN.CTL", ForWindows(WithBanner(config)));
+    return RunWindows(ShellQuote(WinPath(root_ / "WIN.CTL")), Files());
+  }
+  RunResult Linux(const std::string& config) {
+    WriteFile(root_ / "LINUX.CTL", ForLinux(WithBanner(config)));
+    return RunPennonix(ShellQuote(root_ / "LINUX.CTL"), Files());
+  }
+
+  static std::string WithBanner(const std::string& config) {
+    if (config.find("BANNERFILE") != std::string::npos) return config;
+    return "BANNERFILE $D/BANNER.TXT\r\n" + config;
+  }
+
+  TempDir root_;
+};
+
+// ---- Stops ------------------------------------------------------------------
+
+// The printed row of a centred message.
+std::string Centred(const std::string& message) {
+  return std::string(40 - message.size() / 2, ' ') + message;
+}
+
+TEST_F(WineTest, StopsShowWhatTheLinuxBuildShows) {
+  const struct {
+    const char* Name;
+    std::string Config;  // empty: no configuration file
+    std::string Row2;
+  } cases[] = {
+      {"missing configuration", "", "Config-Datei nicht vorhanden."},
+      {"missing banner", "BANNERFILE $D/NOBANNER.TXT\r\nARC   ZIP x\r\n",
+       Centred("DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.")},
+      {"no packers", "FASTER\r\n",
+       Centred("ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.")},
+      {"missing file-area list", "FILEAREACTL $D/NONE.CTL\r\nARC   ZIP x\r\n",
+       Centred("DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.")},
+  };
+  for (const auto& c : cases) {
+    fs::remove(root_ / "WIN.CTL");
+    fs::remove(root_ / "LINUX.CTL");
+    const bool none = c.Config.empty();
+    const RunResult windows =
+        none ? RunWindows(ShellQuote(WinPath(root_ / "WIN.CTL")), Files()) : Windows(c.Config);
+    const RunResult linux =
+        none ? RunPennonix(ShellQuote(root_ / "LINUX.CTL"), Files()) : Linux(c.Config);
+    EXPECT_EQ(windows.ExitCode, 1) << c.Name << windows.Errors;
+    ASSERT_EQ(windows.Screen.size(), 25u) << c.Name << windows.Output;
+    EXPECT_EQ(windows.Screen[1], c.Row2) << c.Name;
+    EXPECT_EQ(windows.Screen, linux.Screen) << c.Name;
+    EXPECT_FALSE(fs::exists(root_ / "RUN.LOG"));
+  }
+  EXPECT_TRUE(fs::is_empty(Files()));  // nothing written
+}
+
+// Without an argument the configuration is PENNONIX.CTL beside the program.
+TEST_F(WineTest, ConfigurationBesideTheProgram) {
+  fs::create_directories(root_ / "bbs");
+  fs::copy_file(kWindowsProgram, root_ / "bbs/PENNONIX.EXE");
+  auto run = [&] {
+    RunResult result;
+    result.ExitCode = RunShell("cd " + ShellQuote(Files()) + " && " + ShellQuote(kWine) + " " +
+                                   ShellQuote(root_ / "bbs/PENNONIX.EXE"),
+                               &result.Output, &result.Errors);
+    return Split(result);
+  };
+  const RunResult missing = run();
+  EXPECT_EQ(missing.ExitCode, 1) << missing.Errors;
+  ASSERT_EQ(missing.Screen.size(), 25u) << missing.Output;
+  EXPECT_EQ(missing.Screen[1], "Config-Datei nicht vorhanden.");
+  WriteFile(root_ / "bbs/PENNONIX.CTL",
+            ForWindows("BANNERFILE $D/NOBANNER.TXT\r\nARC   ZIP x\r\n"));
+  const RunResult beside = run();
+  EXPECT_EQ(beside.ExitCode, 1) << beside.Errors;
+  ASSERT_EQ(beside.Screen.size(), 25u) << beside.Output;
+  EXPECT_EQ(beside.Screen[1], Centred("DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN."));
+}
+
+// ---- The pass ----------------------------------------------------------------
+
+// The screen without what differs between two runs by right: the directory
+// and the digits of the elapsed time.
+std::vector<std::string> Comparable(std::vector<std::string> screen) {
+  if (screen.size() == 25u) {
+    screen[12] = std::regex_replace(screen[12], std::regex(R"(DiRECTORY: \S+ +)"), "DiRECTORY: ");
+    screen[11] = std::regex_replace(screen[11], std::regex(R"(\d\d:\d\d:\d\d)"), "hh:mm:ss");
+  }
+  return screen;
+}
+
+TEST_F(WineTest, PassPaintsTheSameScreenAsTheLinuxBuild) {
+  WriteFile(Files() + "/GAME.ZIP", "zip\r\n");
+  const RunResult windows = Windows("ARC   ZIP type @BANNER@>>@NAME@\r\nARC   ARJ x\r\n");
+  EXPECT_EQ(windows.ExitCode, 0) << windows.Errors;
+  EXPECT_EQ(ReadFile(Files() + "/GAME.ZIP"), "zip\r\nbanner\r\n");
+  const RunResult linux = Linux("ARC   ZIP cat @BANNER@ >>@NAME@\r\nARC   ARJ x\r\n");
+  EXPECT_EQ(linux.ExitCode, 0);
+  EXPECT_EQ(ReadFile(Files() + "/GAME.ZIP"), "zip\r\nbanner\r\nbanner\r\n");
+  ASSERT_EQ(windows.Screen.size(), 25u) << windows.Output;
+  EXPECT_NE(windows.Screen[12].find("DiRECTORY: " + WinFiles() + "\\ "), std::string::npos)
+      << windows.Screen[12];
+  EXPECT_EQ(Comparable(windows.Screen), Comparable(linux.Screen));
+}
+
+TEST_F(WineTest, CmdExeRunsEveryPackerWithQuotedNames) {
+  for (const std::string name :
+       {"A.ZIP", "A & B (1) ^!.ZIP", "100%.ZIP", "lower.zip", "NOTE.TXT"}) {
+    WriteFile(Files() + "/" + name, "x");
+  }
+  const RunResult run = Windows(
+      "ARC   ZIP type @BANNER@>>@NAME@\r\nARC   TXT exit 3\r\n"
+      "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 1 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(ReadFile(Files() + "/A.ZIP"), "xbanner\r\n");
+  EXPECT_EQ(ReadFile(Files() + "/A & B (1) ^!.ZIP"), "xbanner\r\n");
+  // cmd.exe expands % inside quotes: that name is refused, not run.
+  EXPECT_EQ(ReadFile(Files() + "/100%.ZIP"), "x");
+  EXPECT_EQ(ReadFile(Files() + "/lower.zip"), "x");  // extensions keep their case
+  const std::string banner = "\"" + WinPath(root_ / "BANNER.TXT") + "\"";
+  const std::string log = Log();
+  EXPECT_NE(
+      log.find("DOS ERROR (#123): type " + Upcase(banner) + ">>" + WinFiles() + "\\100%.ZIP\r\n"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find("PACKER ERROR (#3): exit 3\r\n"), std::string::npos) << log;
+  ASSERT_EQ(run.Screen.size(), 25u);
+  EXPECT_NE(run.Screen[12].find("ZIP [    2]"), std::string::npos) << run.Screen[12];
+}
+
+TEST_F(WineTest, WithoutComspecNoCommandStarts) {
+  WriteFile(Files() + "/A.ZIP", "x");
+  WriteFile(root_ / "WIN.CTL", ForWindows(WithBanner("ARC   ZIP type @BANNER@>>@NAME@\r\n"
+                                                     "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 1 new\r\n")));
+  WriteFile(root_ / "RUN.BAT", "@set COMSPEC=\r\n@" + WinPath(kWindowsProgram) + " " +
+                                   WinPath(root_ / "WIN.CTL") + "\r\n");
+  const RunResult run = RunBatch(root_ / "RUN.BAT", Files());
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(ReadFile(Files() + "/A.ZIP"), "x");
+  EXPECT_EQ(Log().substr(0, 15), "DOS ERROR (#2):") << Log();
+}
+
+// ---- Fast mode and the log ---------------------------------------------------------
+
+TEST_F(WineTest, OneIndexServesBothBuilds) {
+  const std::string fast = "FASTER\r\n";
+  WriteFile(Files() + "/A.ZIP", "a");
+  ASSERT_EQ(Windows(fast + "ARC   ZIP type @BANNER@>>@NAME@\r\n").ExitCode, 0);
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("A.ZIP"));
+  EXPECT_FALSE(fs::exists(Files() + "/FILES.$$$"));
+
+  WriteFile(Files() + "/B.ZIP", "b");
+  ASSERT_EQ(Linux(fast + "ARC   ZIP echo @NAME@ >>" + root_ / "seen").ExitCode, 0);
+  EXPECT_EQ(ReadFile(root_ / "seen"), Files() + "/B.ZIP\n");
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("A.ZIP") + Record("B.ZIP"));
+
+  fs::remove(Files() + "/A.ZIP");
+  WriteFile(Files() + "/C.ZIP", "c");
+  ASSERT_EQ(Windows(fast + "ARC   ZIP type @BANNER@>>@NAME@\r\n").ExitCode, 0);
+  EXPECT_EQ(ReadFile(Files() + "/B.ZIP"), "b");  // done by the Linux build already
+  EXPECT_EQ(ReadFile(Files() + "/C.ZIP"), "cbanner\r\n");
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("B.ZIP") + Record("C.ZIP"));
+}
+
+TEST_F(WineTest, LevelTwoLogInCodePage437WithCrLf) {
+  fs::create_directories(Files() + "/games");
+  WriteFile(Files() + "/games/BLOCKS.ZIP", "a");
+  WriteFile(root_ / "AREAS.CTL",
+            ForWindows("DOWNLOAD $D/files/games\r\nDOWNLOAD $D/files/none\r\n"));
+  ASSERT_EQ(Windows("FASTER\r\nFILEAREACTL $D/AREAS.CTL\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 2 new\r\n"
+                    "ARC   ZIP type @BANNER@>>@NAME@\r\n")
+                .ExitCode,
+            0);
+  const std::string games = Upcase(WinFiles() + "\\GAMES\\");
+  const std::string none = Upcase(WinFiles() + "\\NONE\\");
+  const std::string expected =
+      Escaped(kBarOpen) + kDateTime + " - Pennonix v1\\.00" + Escaped(kBarClose) + "\r\n" +
+      Escaped("\xDA " + games + "..\r\n  CHANGED AND iNDEXED BLOCKS.ZIP\r\n\xC0--\r\n") +
+      Escaped("! UNGUELTiGES VERZEiCHNiS! [" + none + "]\r\n") + Escaped(kBarOpen) + kDateTime +
+      " - on for 00:00:\\d\\d" + Escaped(kBarClose) + "\r\n\r\n";
+  EXPECT_TRUE(std::regex_match(Log(), std::regex(expected))) << Log();
+  EXPECT_EQ(ReadFile(Files() + "/games/FILES.PNX"), Record("BLOCKS.ZIP"));
+}
+
+TEST_F(WineTest, AppendingCutsAtACtrlZInTheTail) {
+  WriteFile(root_ / "RUN.LOG", "old line\r\n\x1Agarbage");
+  WriteFile(Files() + "/A.ZIP", "a");
+  ASSERT_EQ(Windows("LOGFILE $D/RUN.LOG\r\nLOGLEVEL 1\r\nARC   ZIP exit 1\r\n").ExitCode, 0);
+  EXPECT_EQ(Log(), "old line\r\nPACKER ERROR (#1): exit 1\r\n");
+}
+
+// ---- The runtime-error screen ----------------------------------------------------------
+
+TEST_F(WineTest, IncompleteIndexEndsWithTheErrorScreen) {
+  WriteFile(Files() + "/A.ZIP", "a");
+  WriteFile(Files() + "/FILES.PNX", Record("A.ZIP") + "x");
+  const RunResult run = Windows("FASTER\r\nARC   ZIP type @BANNER@>>@NAME@\r\n");
+  EXPECT_EQ(run.ExitCode, 100);
+  ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
+  for (int row : {1, 2, 3, 7, 14, 16, 25}) EXPECT_EQ(run.Screen[row - 1], "") << "row " << row;
+  EXPECT_EQ(run.Screen[3], std::string(38, ' ') + "Shit!");
+  EXPECT_TRUE(std::regex_match(
+      run.Screen[14],
+      std::regex(std::string(23, ' ') + "RUNTIME ERROR 100 AT [0-9A-F]{4}:[0-9A-F]{4}!!!")))
+      << run.Screen[14];
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("A.ZIP") + "x");
+  EXPECT_EQ(ReadFile(Files() + "/A.ZIP"), "a");
+}
+
+// ---- In a console: wine in a tmux pane ---------------------------------------
+
+// The program in an 80 x 25 tmux pane, where wine gives it a console of that
+// size; the pane is read as text.
+class WineConsoleTest : public WineTest {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (IsSkipped()) return;
+    if (RunShell("command -v tmux") != 0) GTEST_SKIP() << "tmux is not installed";
+    std::random_device random;
+    socket_ = "pennonix-wine-" + std::to_string(random()) + std::to_string(random());
+  }
+  void TearDown() override {
+    if (!socket_.empty()) Tmux("kill-server");
+  }
+
+  int Tmux(const std::string& arguments, std::string* output = nullptr) const {
+    std::string ignored;
+    return RunShell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ +
+                        " " + arguments,
+                    output ? output : &ignored, &ignored);
+  }
+
+  // Runs the Windows build in the pane; its exit code goes to the file
+  // "status" when it ends, and the pane keeps what it showed. Ctrl-C is for
+  // the program, not for the script around it.
+  void Start(const std::string& config) {
+    WriteFile(root_ / "WIN.CTL", ForWindows(WithBanner(config)));
+    const std::string script = "trap : INT\ncd " + ShellQuote(Files()) + " || exit\n" +
+                               ShellQuote(kWine) + " " + ShellQuote(kWindowsProgram) + " " +
+                               ShellQuote(WinPath(root_ / "WIN.CTL")) + "\n" + "echo $? >" +
+                               ShellQuote(root_ / "status.new") + "\n" + "mv " +
+                               ShellQuote(root_ / "status.new") + " " +
+                               ShellQuote(root_ / "status") + "\nexec sleep 120\n";
+    WriteFile(root_ / "run.sh", script);
+    ASSERT_EQ(
+        Tmux("new-session -d -x 80 -y 25 " + ShellQuote("sh " + ShellQuote(root_ / "run.sh"))), 0);
+  }
+
+  std::vector<std::string> Pane() const {
+    std::string captured;
+    Tmux("capture-pane -p", &captured);
+    return Split(RunResult{0, captured, "", {}}).Screen;
+  }
+  bool PaneShows(const std::string& text) const {
+    for (const std::string& row : Pane()) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  template <typename Condition>
+  static bool WaitUntil(Condition condition, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  // The exit code once the program has ended; -1 when it did not end in time.
+  int WaitForExit() {
+    if (!WaitUntil([&] { return fs::exists(root_ / "status"); }, std::chrono::seconds(60)))
+      return -1;
+    return std::atoi(ReadFile(root_ / "status").c_str());
+  }
+
+  std::string socket_;
+};
+
+TEST_F(WineConsoleTest, MainScreenInTheConsoleEscEndsThePassAndTheScreenStays) {
+  constexpr int kArchives = 300;
+  for (int i = 0; i < kArchives; ++i) WriteFile(Files() + "/F" + std::to_string(i) + ".ZIP", "");
+  Start("ARC   ZIP type @BANNER@>>@NAME@\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return PaneShows("CHANGiNG BANNER..."); }, std::chrono::seconds(60)))
+      << testing::PrintToString(Pane());
+  const std::vector<std::string> during = Pane();
+  ASSERT_EQ(during.size(), 25u);
+  EXPECT_NE(during[11].find("WORKiNG ON: ["), std::string::npos) << during[11];
+  EXPECT_NE(during[12].find("DiRECTORY: " + WinFiles() + "\\"), std::string::npos) << during[12];
+  EXPECT_NE(during[16].find("[ESC] TO EXIT"), std::string::npos) << during[16];
+
+  Tmux("send-keys Escape");
+  EXPECT_EQ(WaitForExit(), 0) << testing::PrintToString(Pane());
+  const std::vector<std::string> after = Pane();
+  ASSERT_EQ(after.size(), 25u);
+  EXPECT_EQ(after[0], during[0]);  // the logo is still there
+  EXPECT_NE(after[11].find("ON FOR 00:"), std::string::npos) << after[11];
+  EXPECT_NE(after[17].find("ViELEN DANK FUER DAS BENUTZEN VON Pennonix!"), std::string::npos);
+  const std::string log = Log();
+  EXPECT_NE(log.find("user pressed [esc]\r\n"), std::string::npos) << log;
+  int stamped = 0;
+  for (int i = 0; i < kArchives; ++i) {
+    stamped += ReadFile(Files() + "/F" + std::to_string(i) + ".ZIP") == "banner\r\n";
+  }
+  EXPECT_GT(stamped, 0);
+  EXPECT_LT(stamped, kArchives);
+}
+
+TEST_F(WineConsoleTest, CtrlCEndsWith255AndNoErrorScreen) {
+  // Ten directories that do not exist: twenty seconds of notices to break into.
+  std::string areas;
+  for (int i = 0; i < 10; ++i) areas += "DOWNLOAD $D/none" + std::to_string(i) + "\r\n";
+  WriteFile(root_ / "AREAS.CTL", ForWindows(areas));
+  Start(
+      "ARC   ZIP type @BANNER@>>@NAME@\r\nFILEAREACTL $D/AREAS.CTL\r\nLOGFILE $D/RUN.LOG\r\n"
+      "LOGLEVEL 2 new\r\n");
+  ASSERT_TRUE(
+      WaitUntil([&] { return PaneShows("UNGUELTiGES VERZEiCHNiS!"); }, std::chrono::seconds(60)))
+      << testing::PrintToString(Pane());
+  Tmux("send-keys C-c");
+  EXPECT_EQ(WaitForExit(), 255) << testing::PrintToString(Pane());
+  EXPECT_TRUE(PaneShows("WORKiNG ON: ["));
+  EXPECT_FALSE(PaneShows("Shit!"));
+  EXPECT_FALSE(PaneShows("ViELEN DANK"));
+  EXPECT_EQ(Log().find(" - on for "), std::string::npos) << Log();  // no footer
+}
+
+}  // namespace
