@@ -385,11 +385,21 @@ class WineConsoleTest : public WineTest {
     return std::atoi(ReadFile(root_ / "status").c_str());
   }
 
+  // The ZIP counter on the screen; -1 when there is none.
+  static int Stamped(const std::vector<std::string>& pane) {
+    std::smatch count;
+    if (pane.size() != 25u ||
+        !std::regex_search(pane[12], count, std::regex(R"(ZIP \[ *(\d+)\])"))) {
+      return -1;
+    }
+    return std::stoi(count[1]);
+  }
+
   std::string socket_;
 };
 
 TEST_F(WineConsoleTest, MainScreenInTheConsoleEscEndsThePassAndTheScreenStays) {
-  constexpr int kArchives = 300;
+  constexpr int kArchives = 1000;
   for (int i = 0; i < kArchives; ++i) WriteFile(Files() + "/F" + std::to_string(i) + ".ZIP", "");
   Start("ARC   ZIP type @BANNER@>>@NAME@\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
   ASSERT_TRUE(WaitUntil([&] { return PaneShows("CHANGiNG BANNER..."); }, std::chrono::seconds(60)))
@@ -400,7 +410,15 @@ TEST_F(WineConsoleTest, MainScreenInTheConsoleEscEndsThePassAndTheScreenStays) {
   EXPECT_NE(during[12].find("DiRECTORY: " + WinFiles() + "\\"), std::string::npos) << during[12];
   EXPECT_NE(during[16].find("[ESC] TO EXIT"), std::string::npos) << during[16];
 
-  Tmux("send-keys Escape");
+  // Extended keys and other keys are read whole and dropped: the pass goes on.
+  // An extended key that lost its second code would stop the pass here.
+  Tmux("send-keys Up");
+  const int before = Stamped(Pane());
+  EXPECT_TRUE(WaitUntil([&] { return Stamped(Pane()) >= before + 20; }, std::chrono::seconds(30)))
+      << before;
+  EXPECT_FALSE(fs::exists(root_ / "status"));
+
+  Tmux("send-keys F1 x Escape");
   EXPECT_EQ(WaitForExit(), 0) << testing::PrintToString(Pane());
   const std::vector<std::string> after = Pane();
   ASSERT_EQ(after.size(), 25u);
