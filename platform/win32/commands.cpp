@@ -1,5 +1,5 @@
 // commands.cpp: quoting words for cmd.exe and running a command through the
-// interpreter as `"interpreter" /S /C "command"`: the console in its normal
+// interpreter as `"interpreter" /V:OFF /S /C "command"`: the console in its normal
 // modes, Ctrl-C left to the child, input from the null device.
 #include <string>
 
@@ -79,7 +79,10 @@ int DosRunCommand(const std::string& interpreter, const std::string& command, in
   if (interpreter.empty()) return 2;
   const std::wstring program = Win32Wide(interpreter);
   // /S: cmd.exe strips exactly the outer pair of quotes and keeps the rest.
-  const std::wstring commandLine = L"\"" + program + L"\" /S /C \"" + Win32Wide(command) + L"\"";
+  // /V:OFF: "!" in a name stays a character even where delayed expansion is
+  // switched on for every cmd.exe.
+  const std::wstring commandLine =
+      L"\"" + program + L"\" /V:OFF /S /C \"" + Win32Wide(command) + L"\"";
   Win32Present();
   Win32ConsoleNormal();
   Win32SetCommandRunning(true);
