@@ -180,7 +180,11 @@ class FullDiskTest : public FastLogTest {
   void TearDown() override {
     if (mounted_) RunShell("umount " + ShellQuote(mount_));
   }
-  void Fill() { RunShell("cat /dev/zero > " + ShellQuote(mount_ + "/filler")); }
+  // Fills the file system, then gives back `freeBytes` of it.
+  void Fill(int freeBytes = 0) {
+    RunShell("cat /dev/zero > " + ShellQuote(mount_ + "/filler") + "; truncate -s -" +
+             std::to_string(freeBytes) + " " + ShellQuote(mount_ + "/filler"));
+  }
 
   std::string mount_;
   bool mounted_ = false;
@@ -203,12 +207,14 @@ TEST_F(FullDiskTest, IndexOnAFullDiskKeepsTheOldIndex) {
   }
   WriteFile(mount_ + "/FILES.PNX", old);
   WriteFile(mount_ + "/NEW.ZIP", "");
-  Fill();
+  // Room for the name done in this pass, none for the new index.
+  Fill(4096);
   WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + mount_ + "\r\n");
   const RunResult run = Run("FASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\n", "true");
   EXPECT_EQ(run.ExitCode, 101);
   ExpectErrorScreen(run, 101);
   EXPECT_EQ(ReadFile(mount_ + "/FILES.PNX"), old);
+  EXPECT_EQ(ReadFile(mount_ + "/FILES.$$$").substr(0, 8), "\x07NEW.ZIP");
 }
 
 }  // namespace
