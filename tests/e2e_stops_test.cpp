@@ -24,6 +24,8 @@ struct StopCase {
   std::string Row2;
 };
 
+void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.Name; }
+
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopTest, ShowsTheMessageOnRowTwoAndWritesNothing) {
