@@ -36,7 +36,9 @@ const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 // before the run ends.
 bool gIndexOpen = false;
 
-std::string Dir() { return AreaList.Areas[CurrentArea]; }
+std::string Dir() {
+  return AreaList.Areas[CurrentArea];
+}
 
 void ShowDirectory() {
   WriteAt(17, 13, 7, 0, std::string(51, ' '));
@@ -83,14 +85,15 @@ void TryPacker() {
   RunCommand(ExpandCommand(packer.Command));
   if (CommandFailed) {
     if (RunSettings.LogLevel > 0) {
-      LogLine("DOS ERROR (#" + LongToStr(CommandError) + "): " + ExpandCommand(packer.Command).Text);
+      LogLine("DOS ERROR (#" + LongToStr(CommandError) +
+              "): " + ExpandCommand(packer.Command).Text);
     }
   } else if (PackerStatus != 0) {
     // A packer that ran but failed has not stamped the archive: it is not
     // counted, indexed or logged as changed, so the next run tries it again.
     if (RunSettings.LogLevel > 0) {
-      LogLine("PACKER ERROR (#" + LongToStr(PackerStatus) + "): " +
-              ExpandCommand(packer.Command).Text);
+      LogLine("PACKER ERROR (#" + LongToStr(PackerStatus) +
+              "): " + ExpandCommand(packer.Command).Text);
     }
   } else {
     CountSuccess();

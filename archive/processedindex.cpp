@@ -25,7 +25,9 @@ DosHandle gIndexFile = -1;
 DosHandle gTempIndexFile = -1;
 std::unordered_set<std::string> gIndexedNames;
 
-std::string AreaDir() { return AreaList.Areas[CurrentArea]; }
+std::string AreaDir() {
+  return AreaList.Areas[CurrentArea];
+}
 
 std::string RecordName(const uint8_t* record) {
   return std::string(reinterpret_cast<const char*>(record + 1), record[0]);

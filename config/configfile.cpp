@@ -23,7 +23,7 @@ struct KeywordEntry {
 
 // In the order in which they are tested.
 const KeywordEntry kKeywords[] = {
-    {"BANNERFILE", Keyword::kBannerFile}, {"FASTER", Keyword::kFaster},
+    {"BANNERFILE", Keyword::kBannerFile},   {"FASTER", Keyword::kFaster},
     {"FILEAREACTL", Keyword::kFileAreaCtl}, {"ARC", Keyword::kArc},
     {"LOGFILE", Keyword::kLogFile},         {"LOGLEVEL", Keyword::kLogLevel},
 };

@@ -12,10 +12,14 @@ char UpcaseChar(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 0x61 && b <= 0x7A) return static_cast<char>(b - 0x20);
   switch (b) {
-    case 0x84: return '\x8E';  // a umlaut
-    case 0x94: return '\x99';  // o umlaut
-    case 0x81: return '\x9A';  // u umlaut
-    default: return c;
+    case 0x84:
+      return '\x8E';  // a umlaut
+    case 0x94:
+      return '\x99';  // o umlaut
+    case 0x81:
+      return '\x9A';  // u umlaut
+    default:
+      return c;
   }
 }
 
@@ -67,7 +71,9 @@ std::string ShortenPath(const std::string& text, int16_t width) {
   return text.substr(0, static_cast<std::size_t>(width - 2)) + "..";
 }
 
-std::string LongToStr(int32_t number) { return std::to_string(number); }
+std::string LongToStr(int32_t number) {
+  return std::to_string(number);
+}
 
 // Reads a decimal or "$"-hexadecimal number that runs to the end of the
 // text; anything unreadable gives 0.
@@ -122,4 +128,6 @@ bool FileExists(const std::string& path) {
   return (attributes & (kAttrDirectory | kAttrVolume)) == 0;
 }
 
-void Wait(uint16_t milliseconds) { DosWait(uint32_t{milliseconds} * 1000u); }
+void Wait(uint16_t milliseconds) {
+  DosWait(uint32_t{milliseconds} * 1000u);
+}

@@ -13,8 +13,10 @@ RunDateRecord RunDate;
 const char* const VersionText = "v1.00";
 int LogFile = -1;
 
-const char* const kLogBarOpen = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
-const char* const kLogBarClose = " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+const char* const kLogBarOpen =
+    "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
+const char* const kLogBarClose =
+    " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
 
 void OpenLog() {
   const DosDate date = DosGetDate();
@@ -41,4 +43,6 @@ void OpenLog() {
   }
 }
 
-void LogLine(const std::string& text) { CheckIo(DosWriteLine(LogFile, Cut(text, kLineCapacity))); }
+void LogLine(const std::string& text) {
+  CheckIo(DosWriteLine(LogFile, Cut(text, kLineCapacity)));
+}

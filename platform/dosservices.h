@@ -45,18 +45,17 @@ std::optional<std::string> DosGetEnv(const char* name);
 
 // ---- Host conventions -----------------------------------------------------
 
-char DosPathSeparator();           // the character that ends a directory
-const char* DosNullDevice();       // the file that swallows everything
+char DosPathSeparator();              // the character that ends a directory
+const char* DosNullDevice();          // the file that swallows everything
 const char* DosDefaultInterpreter();  // interpreter when COMSPEC is unset; "" for none
-bool DosNamesIgnoreCase();         // whether the file system ignores letter case
+bool DosNamesIgnoreCase();            // whether the file system ignores letter case
 
 // The current directory: no closing separator except at the root.
 std::string DosCurrentDirectory();
 
 // Splits a path at its last separator (or drive colon): directory with its
 // closing separator, name without extension, extension with its dot.
-void DosSplitPath(const std::string& path, std::string& dir, std::string& name,
-                  std::string& ext);
+void DosSplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext);
 
 // ---- Files ------------------------------------------------------------------
 // Every call that can fail returns 0 or the program's error code (2 file not
@@ -112,8 +111,7 @@ struct DosSearch {
 // Finds plain files only. Returns 0 when a file was found, 3 when the
 // directory cannot be searched, 18 when there is nothing (more) to find;
 // the search is closed by the platform once it reports anything but 0.
-int DosFindFirst(const std::string& pattern, uint16_t attributes,
-                 DosSearch& search);
+int DosFindFirst(const std::string& pattern, uint16_t attributes, DosSearch& search);
 int DosFindNext(DosSearch& search);
 void DosFindClose(DosSearch& search);  // ends a search before its end
 
@@ -127,8 +125,7 @@ int DosQuoteWord(const std::string& value, std::string& quoted);
 // Runs the command through the interpreter and waits for it. Returns 0 when
 // the interpreter was started, else the error code; the interpreter's exit
 // status (128 + signal number after a signal) goes to exitStatus.
-int DosRunCommand(const std::string& interpreter, const std::string& command,
-                  int& exitStatus);
+int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus);
 
 // ---- Clock and pauses ----------------------------------------------------------
 

@@ -39,8 +39,9 @@ void FinishRun(uint8_t exitCode) {
       LogLine("user pressed [esc]");
     }
     LogLine(kLogBarOpen + LongToStr(RunDate.Day) + "." + LongToStr(RunDate.Month) + "." +
-            LongToStr(RunDate.Year) + " " + ClockText(endTime.Hour, endTime.Minute, endTime.Second) +
-            " - on for " + elapsedText + kLogBarClose);
+            LongToStr(RunDate.Year) + " " +
+            ClockText(endTime.Hour, endTime.Minute, endTime.Second) + " - on for " + elapsedText +
+            kLogBarClose);
     LogLine("");
   }
   ShowStatus("ON FOR " + elapsedText + ".");

@@ -44,6 +44,6 @@ void ErrorScreen() {
   DosGotoXY(24, 15);
   // The process is ending already; a failure of this last line changes
   // nothing of what the operator is shown.
-  DosWriteText("RUNTIME ERROR " + std::to_string(DosErrorCode()) + " AT " + HexWord(segment) +
-               ":" + HexWord(offset) + "!!!");
+  DosWriteText("RUNTIME ERROR " + std::to_string(DosErrorCode()) + " AT " + HexWord(segment) + ":" +
+               HexWord(offset) + "!!!");
 }

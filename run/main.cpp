@@ -1,4 +1,6 @@
 // main.cpp: hands the command line to the main sequence.
 #include "run/startup.h"
 
-int main(int argc, char** argv) { RunPennonix(argc, argv); }
+int main(int argc, char** argv) {
+  RunPennonix(argc, argv);
+}

@@ -40,4 +40,6 @@ void ShowStatus(const std::string& text) {
   WriteAt(kStatusColumn, kStatusRow, 7, 0, text.substr(0, kStatusWidth));
 }
 
-void ClearStatus() { WriteAt(kStatusColumn, kStatusRow, 7, 0, std::string(kStatusWidth, ' ')); }
+void ClearStatus() {
+  WriteAt(kStatusColumn, kStatusRow, 7, 0, std::string(kStatusWidth, ' '));
+}

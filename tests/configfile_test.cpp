@@ -31,11 +31,12 @@ class ConfigTest : public ::testing::Test {
 };
 
 TEST_F(ConfigTest, KeywordsInAnyCaseWithTheirValues) {
-  Read("BannerFile /srv/bbs/Banner.txt\r\n"
-       "faster\r\n"
-       "FILEAREACTL  /srv/bbs/FileArea.ctl\r\n"
-       "LOGFILE /var/log/Pennonix.log\r\n"
-       "LogLevel 2 new\r\n");
+  Read(
+      "BannerFile /srv/bbs/Banner.txt\r\n"
+      "faster\r\n"
+      "FILEAREACTL  /srv/bbs/FileArea.ctl\r\n"
+      "LOGFILE /var/log/Pennonix.log\r\n"
+      "LogLevel 2 new\r\n");
   // Paths keep their letter case on a host whose names keep it.
   EXPECT_EQ(RunSettings.BannerPath, "/srv/bbs/Banner.txt");
   EXPECT_TRUE(RunSettings.FastMode);
@@ -60,7 +61,7 @@ TEST_F(ConfigTest, LogLevelAndLogFileInteract) {
       {"LOGFILE x\nLOGLEVEL 2\nLOGLEVEL 2 w\n", 2, false},  // never set back
       {"LOGLEVEL 0 a\nLOGFILE x\n", 1, true},
       {"LOGFILE x\nLOGLEVEL 0 a\n", 0, true},
-      {"LOGLEVEL 2 a\n", 0, true},                          // no log without a file
+      {"LOGLEVEL 2 a\n", 0, true},  // no log without a file
       {"LOGFILE\nLOGLEVEL 2 a\n", 0, true},
       {"LOGFILE x\nLOGLEVEL $2 a\n", 2, true},
   };
@@ -72,11 +73,12 @@ TEST_F(ConfigTest, LogLevelAndLogFileInteract) {
 }
 
 TEST_F(ConfigTest, ArcLinesGiveExtensionAndCommand) {
-  Read("ARC   ZIP zip -z @NAME@ < @BANNER@\n"
-       "ARC ZIP zip -z @NAME@\n"
-       "arc   zip  lower  case\n"
-       "ARC\n"
-       "ARC   LH lha a @NAME@\n");
+  Read(
+      "ARC   ZIP zip -z @NAME@ < @BANNER@\n"
+      "ARC ZIP zip -z @NAME@\n"
+      "arc   zip  lower  case\n"
+      "ARC\n"
+      "ARC   LH lha a @NAME@\n");
   ASSERT_EQ(PackerTable.PackerCount, 5);
   EXPECT_EQ(PackerTable.Packers[1].Ext, "ZIP");
   EXPECT_EQ(PackerTable.Packers[1].Command, "zip -z @NAME@ < @BANNER@");
@@ -94,21 +96,23 @@ TEST_F(ConfigTest, ArcLinesGiveExtensionAndCommand) {
 
 TEST_F(ConfigTest, TenPackersAtMost) {
   std::string lines;
-  for (int i = 0; i < 11; ++i) lines += "ARC   Z" + std::to_string(i % 10) + "X cmd" + std::to_string(i) + "\n";
+  for (int i = 0; i < 11; ++i)
+    lines += "ARC   Z" + std::to_string(i % 10) + "X cmd" + std::to_string(i) + "\n";
   Read(lines);
   EXPECT_EQ(PackerTable.PackerCount, 10);
   EXPECT_EQ(PackerTable.Packers[10].Command, "cmd9");
 }
 
 TEST_F(ConfigTest, CommentsAndLinesThatAreNotKeywords) {
-  Read(";BANNERFILE a\n"
-       "%FASTER\n"
-       "  ;BANNERFILE b\n"         // not in the first column: no comment, no keyword
-       "BANNERFILE c ; note\n"     // text behind a value is part of it
-       "BANNERFILE\td\n"           // a tab joins keyword and value
-       "FASTERX\n"
-       "\n"
-       "   \n");
+  Read(
+      ";BANNERFILE a\n"
+      "%FASTER\n"
+      "  ;BANNERFILE b\n"      // not in the first column: no comment, no keyword
+      "BANNERFILE c ; note\n"  // text behind a value is part of it
+      "BANNERFILE\td\n"        // a tab joins keyword and value
+      "FASTERX\n"
+      "\n"
+      "   \n");
   EXPECT_EQ(RunSettings.BannerPath, "c ; note");
   EXPECT_FALSE(RunSettings.FastMode);
 }
@@ -118,7 +122,8 @@ TEST_F(ConfigTest, AwkwardBytesAndLineEnds) {
   // the rest skipped, and a Ctrl-Z that ends the file.
   const std::string longValue(300, 'v');
   Read("FASTER\rBANNERFILE b\nARC   ZIP z\0ip\r\nLOGFILE "s + longValue + "\r\n" +
-       "FILEAREACTL a\x1A" "ARC   ARJ arj\r\n");
+       "FILEAREACTL a\x1A"
+       "ARC   ARJ arj\r\n");
   EXPECT_TRUE(RunSettings.FastMode);
   EXPECT_EQ(RunSettings.BannerPath, "b");
   EXPECT_EQ(RunSettings.LogPath, std::string(255 - 8, 'v'));
@@ -146,14 +151,15 @@ class AreaListTest : public ConfigTest {
 };
 
 TEST_F(AreaListTest, DownloadLinesBecomeDirectoriesWithOneSeparator) {
-  ReadList("DOWNLOAD /srv/files/games\r\n"
-           "download /srv/files/tools/\r\n"
-           "Download /srv/Files/Umlaut\x84 \r\n"
-           ";DOWNLOAD /skipped\r\n"
-           "DOWNLOADX /skipped\r\n"
-           "UPLOAD /skipped\r\n"
-           "DOWNLOAD\r\n"
-           "DOWNLOAD /srv/files/games\r\n");
+  ReadList(
+      "DOWNLOAD /srv/files/games\r\n"
+      "download /srv/files/tools/\r\n"
+      "Download /srv/Files/Umlaut\x84 \r\n"
+      ";DOWNLOAD /skipped\r\n"
+      "DOWNLOADX /skipped\r\n"
+      "UPLOAD /skipped\r\n"
+      "DOWNLOAD\r\n"
+      "DOWNLOAD /srv/files/games\r\n");
   ASSERT_EQ(AreaList.AreaCount, 5);
   EXPECT_EQ(AreaList.Areas[1], "/srv/files/games/");
   EXPECT_EQ(AreaList.Areas[2], "/srv/files/tools/");

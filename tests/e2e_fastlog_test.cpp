@@ -11,8 +11,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBarOpen = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
-const std::string kBarClose = " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+const std::string kBarOpen =
+    "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
+const std::string kBarClose =
+    " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
 const std::string kDateTime = R"(\d{1,2}\.\d{1,2}\.\d{4} \d\d:\d\d:\d\d)";
 
 std::string Record(const std::string& name) {
@@ -40,8 +42,8 @@ class FastLogTest : public ::testing::Test {
   // A run whose packer notes every archive it is given.
   RunResult Run(const std::string& extra, const std::string& packer = "") {
     const std::string command = packer.empty() ? "echo @NAME@ >>" + root_ / "seen" : packer;
-    WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" + "\r\nARC   ZIP " +
-                                          command + "\r\n" + extra);
+    WriteFile(root_ / "PENNONIX.CTL",
+              "BANNERFILE " + root_ / "BANNER.TXT" + "\r\nARC   ZIP " + command + "\r\n" + extra);
     return RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), Files());
   }
 
@@ -102,16 +104,20 @@ TEST_F(FastLogTest, LogLevelsAndAppending) {
   ASSERT_EQ(Run(log + "FASTER\r\nLOGLEVEL 2\r\n").ExitCode, 0);  // appended, file is there
   WriteFile(Files() + "/B.ZIP", "b");
   ASSERT_EQ(Run(log + "FASTER\r\nLOGLEVEL 2\r\n").ExitCode, 0);
-  const std::string run = Escaped(kBarOpen) + kDateTime + " - Pennonix v1\\.00" + Escaped(kBarClose) +
-                          "\r\n" + Escaped("\xDA " + Files() + "/..\r\n  CHANGED AND iNDEXED ");
-  const std::string footer = "\r\n\xC0--\r\n" + Escaped(kBarOpen) + kDateTime + " - on for 00:00:0\\d" +
-                             Escaped(kBarClose) + "\r\n\r\n";
-  EXPECT_TRUE(std::regex_match(Log(), std::regex(run + "A\\.ZIP" + footer + run + "B\\.ZIP" + footer)))
+  const std::string run = Escaped(kBarOpen) + kDateTime + " - Pennonix v1\\.00" +
+                          Escaped(kBarClose) + "\r\n" +
+                          Escaped("\xDA " + Files() + "/..\r\n  CHANGED AND iNDEXED ");
+  const std::string footer = "\r\n\xC0--\r\n" + Escaped(kBarOpen) + kDateTime +
+                             " - on for 00:00:0\\d" + Escaped(kBarClose) + "\r\n\r\n";
+  EXPECT_TRUE(
+      std::regex_match(Log(), std::regex(run + "A\\.ZIP" + footer + run + "B\\.ZIP" + footer)))
       << Log();
 }
 
 TEST_F(FastLogTest, AppendingCutsAtACtrlZInTheTail) {
-  WriteFile(root_ / "RUN.LOG", "old line\r\n\x1A" "garbage");
+  WriteFile(root_ / "RUN.LOG",
+            "old line\r\n\x1A"
+            "garbage");
   WriteFile(Files() + "/A.ZIP", "a");
   ASSERT_EQ(Run("LOGFILE " + root_ / "RUN.LOG" + "\r\nLOGLEVEL 1\r\n", "false").ExitCode, 0);
   EXPECT_EQ(Log(), "old line\r\nPACKER ERROR (#1): false\r\n");
@@ -134,8 +140,8 @@ TEST_F(FastLogTest, LogThatCannotBeCreatedTurnsLoggingOff) {
 
 TEST_F(FastLogTest, InvalidDirectoryInFastMode) {
   WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + Files() + "/none\r\n");
-  ASSERT_EQ(Run("FASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\nLOGFILE " + root_ / "RUN.LOG" +
-                "\r\nLOGLEVEL 1 new\r\n")
+  ASSERT_EQ(Run("FASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\nLOGFILE " +
+                root_ / "RUN.LOG" + "\r\nLOGLEVEL 1 new\r\n")
                 .ExitCode,
             0);
   EXPECT_EQ(Log(), "! UNGUELTiGES VERZEiCHNiS! [" + Files() + "/none/]\r\n");
@@ -147,11 +153,11 @@ void ExpectErrorScreen(const RunResult& run, int code) {
   ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
   for (int row : {1, 2, 3, 7, 14, 16, 25}) EXPECT_EQ(run.Screen[row - 1], "") << "row " << row;
   EXPECT_EQ(run.Screen[3], std::string(38, ' ') + "Shit!");
-  EXPECT_EQ(run.Screen[4], std::string(10, ' ') +
-                               "A error occured. Please be so nice and let me know about it.");
-  EXPECT_TRUE(std::regex_match(run.Screen[14], std::regex(std::string(23, ' ') + "RUNTIME ERROR " +
-                                                          std::to_string(code) +
-                                                          " AT [0-9A-F]{4}:[0-9A-F]{4}!!!")))
+  EXPECT_EQ(run.Screen[4],
+            std::string(10, ' ') + "A error occured. Please be so nice and let me know about it.");
+  EXPECT_TRUE(std::regex_match(
+      run.Screen[14], std::regex(std::string(23, ' ') + "RUNTIME ERROR " + std::to_string(code) +
+                                 " AT [0-9A-F]{4}:[0-9A-F]{4}!!!")))
       << run.Screen[14];
 }
 

@@ -28,8 +28,8 @@ class PassTest : public ::testing::Test {
 
   // A real ZIP archive at `path`.
   void MakeZip(const std::string& path) {
-    ASSERT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && zip -q " + ShellQuote(path) +
-                       " payload.txt"),
+    ASSERT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && zip -q " +
+                       ShellQuote(path) + " payload.txt"),
               0)
         << path;
   }
@@ -117,14 +117,15 @@ TEST_F(PassTest, ZipAndArjThroughTheFileAreaList) {
 // Names that uploaders choose reach the packer as exactly that one file and
 // never run anything of their own.
 TEST_F(PassTest, HostileNamesAreOneFileEach) {
-  const std::string names[] = {"with blank.ZIP", "quote'd.ZIP",   "semi;colon.ZIP",
-                               "$(touch PWNED).ZIP", "`touch PWNED`.ZIP", "star*.ZIP",
-                               "new\nline.ZIP",    "-leading.ZIP",  "dollar$HOME.ZIP",
-                               "back\\slash.ZIP",   "a>b.ZIP"};
+  const std::string names[] = {
+      "with blank.ZIP",    "quote'd.ZIP",     "semi;colon.ZIP", "$(touch PWNED).ZIP",
+      "`touch PWNED`.ZIP", "star*.ZIP",       "new\nline.ZIP",  "-leading.ZIP",
+      "dollar$HOME.ZIP",   "back\\slash.ZIP", "a>b.ZIP"};
   for (const std::string& name : names) MakeZip(Files() + "/" + name);
   const RunResult run = Run(kZipLine);
   EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
-  for (const std::string& name : names) EXPECT_EQ(ZipComment(Files() + "/" + name), kBannerShown) << name;
+  for (const std::string& name : names)
+    EXPECT_EQ(ZipComment(Files() + "/" + name), kBannerShown) << name;
   EXPECT_FALSE(fs::exists(Files() + "/PWNED"));
   EXPECT_FALSE(fs::exists(root_ / "PWNED"));
   EXPECT_FALSE(fs::exists(Files() + "/a"));  // no redirection out of a name
@@ -161,8 +162,9 @@ TEST_F(PassTest, ExtensionIsWhatFollowsTheLastDot) {
 
 TEST_F(PassTest, TwoPackersForOneExtensionBothRunOutsideFastMode) {
   MakeZip(Files() + "/A.ZIP");
-  const RunResult run = Run("ARC   ZIP true @NAME@\r\nARC   ZIP true @NAME@\r\n"
-                            "ARC   ARJ true\r\nARC   LZH true\r\nARC   ZIP true\r\n");
+  const RunResult run =
+      Run("ARC   ZIP true @NAME@\r\nARC   ZIP true @NAME@\r\n"
+          "ARC   ARJ true\r\nARC   LZH true\r\nARC   ZIP true\r\n");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Cells(run, 73, 13, 5), "    1");
   EXPECT_EQ(Cells(run, 73, 14, 5), "    1");
@@ -175,7 +177,8 @@ TEST_F(PassTest, TwoPackersForOneExtensionBothRunOutsideFastMode) {
 TEST_F(PassTest, FailingPackerIsNoSuccess) {
   MakeZip(Files() + "/A.ZIP");
   WriteFile(root_ / "PASS.LOG", "");
-  const RunResult run = Run("ARC   ZIP sh -c 'exit 12'\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
+  const RunResult run =
+      Run("ARC   ZIP sh -c 'exit 12'\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Cells(run, 73, 13, 5), "    0");
   EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), "PACKER ERROR (#12): sh -c 'exit 12'\r\n");
@@ -195,8 +198,8 @@ TEST_F(PassTest, InterpreterFromComspec) {
       {"COMSPEC=/etc/passwd", "DOS ERROR (#5): true\r\n", "    0"},
   };
   for (const auto& c : cases) {
-    const RunResult run = Run("ARC   ZIP true\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n",
-                              c.Env);
+    const RunResult run =
+        Run("ARC   ZIP true\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n", c.Env);
     EXPECT_EQ(run.ExitCode, 0) << c.Env;
     EXPECT_EQ(Cells(run, 73, 13, 5), c.Count) << c.Env;
     EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), c.Log) << c.Env;
@@ -213,9 +216,9 @@ TEST_F(PassTest, MissingAndDuplicatedDirectories) {
                             "\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Cells(run, 73, 13, 5), "    2");  // worked on twice
-  EXPECT_EQ(ReadFile(root_ / "PASS.LOG"),
-            "UNGUELTiGES VERZEiCHNiS! [" + Files() + "/none/]\r\n" + "UNGUELTiGES VERZEiCHNiS! [" +
-                Files() + "/plainfile/]\r\n");
+  EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), "UNGUELTiGES VERZEiCHNiS! [" + Files() + "/none/]\r\n" +
+                                              "UNGUELTiGES VERZEiCHNiS! [" + Files() +
+                                              "/plainfile/]\r\n");
 }
 
 TEST_F(PassTest, ManyAreasAndLongLines) {
@@ -238,7 +241,8 @@ TEST_F(PassTest, EmptyAreaListEndsNormally) {
 TEST_F(PassTest, DirectoryDeletedDuringThePass) {
   fs::create_directories(Files() + "/gone");
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) WriteFile(Files() + "/gone/" + name, "x");
-  WriteFile(root_ / "FILEAREA.CTL", "DOWNLOAD " + Files() + "/gone\r\nDOWNLOAD " + Files() + "\r\n");
+  WriteFile(root_ / "FILEAREA.CTL",
+            "DOWNLOAD " + Files() + "/gone\r\nDOWNLOAD " + Files() + "\r\n");
   MakeZip(Files() + "/A.ZIP");
   const RunResult run = Run("ARC   ZIP rm -rf " + Files() + "/gone\r\nFILEAREACTL " +
                             root_ / "FILEAREA.CTL" + "\r\n");

@@ -24,7 +24,9 @@ struct StopCase {
   std::string Row2;
 };
 
-void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.Name; }
+void PrintTo(const StopCase& stop, std::ostream* out) {
+  *out << stop.Name;
+}
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
@@ -36,7 +38,8 @@ TEST_P(StopTest, ShowsTheMessageOnRowTwoAndWritesNothing) {
   for (int i = 0; i < 501; ++i) lines500 += "DOWNLOAD " + dir / "subdir" + "\r\n";
   WriteFile(dir / "500.ctl", lines500);
   std::string config = GetParam().Config;
-  for (std::size_t at; (at = config.find("$D")) != std::string::npos;) config.replace(at, 2, dir.Path().string());
+  for (std::size_t at; (at = config.find("$D")) != std::string::npos;)
+    config.replace(at, 2, dir.Path().string());
   if (!config.empty()) WriteFile(dir / "PENNONIX.CTL", config);
   const std::string before = DescribeTree(dir.Path().string());
 
@@ -54,15 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
     Stops, StopTest,
     ::testing::Values(
         StopCase{"MissingConfig", "", kNoConfig},
-        StopCase{"MissingBanner", "BANNERFILE $D/nobanner.txt\r\nARC   ZIP zip\r\n", Centred(kNoBanner)},
+        StopCase{"MissingBanner", "BANNERFILE $D/nobanner.txt\r\nARC   ZIP zip\r\n",
+                 Centred(kNoBanner)},
         StopCase{"BannerIsADirectory", "BANNERFILE $D/subdir\r\n", Centred(kNoBanner)},
-        StopCase{"BannerCaseMatters", "BANNERFILE $D/BANNER.TXT\r\nARC   ZIP zip\r\n", Centred(kNoBanner)},
+        StopCase{"BannerCaseMatters", "BANNERFILE $D/BANNER.TXT\r\nARC   ZIP zip\r\n",
+                 Centred(kNoBanner)},
         StopCase{"NoPackers", "BANNERFILE $D/banner.txt\r\n", Centred(kNoPackers)},
         StopCase{"NoPackersAndNoBannerLine", "FASTER\r\n", Centred(kNoPackers)},
         StopCase{"MissingListBeforeNoPackers", "FILEAREACTL $D/none.ctl\r\n", Centred(kNoList)},
         StopCase{"EmptyListPath", "ARC   ZIP zip\r\nFILEAREACTL\r\n", Centred(kNoList)},
-        StopCase{"ListIsADirectory", "ARC   ZIP zip\r\nFILEAREACTL $D/subdir\r\n", Centred(kNoList)},
-        StopCase{"FiveHundredAreasThenNoPackers", "FILEAREACTL $D/500.ctl\r\n", Centred(kNoPackers)},
+        StopCase{"ListIsADirectory", "ARC   ZIP zip\r\nFILEAREACTL $D/subdir\r\n",
+                 Centred(kNoList)},
+        StopCase{"FiveHundredAreasThenNoPackers", "FILEAREACTL $D/500.ctl\r\n",
+                 Centred(kNoPackers)},
         StopCase{"OnlyComments", ";ARC   ZIP zip\r\n%ARC   ZIP zip\r\n", Centred(kNoPackers)}),
     [](const auto& param) { return std::string(param.param.Name); });
 
@@ -80,8 +87,9 @@ TEST(Stops, UnreadableConfiguration) {
   WriteFile(dir / "PENNONIX.CTL", "ARC   ZIP zip\r\n");
   RunShell("chmod 000 " + ShellQuote(dir / "PENNONIX.CTL"));
   const bool root = RunShell("test \"$(id -u)\" = 0") == 0;
-  const RunResult run = RunPennonix(ShellQuote(dir / "PENNONIX.CTL"), dir.Path().string(),
-                                    root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+  const RunResult run =
+      RunPennonix(ShellQuote(dir / "PENNONIX.CTL"), dir.Path().string(),
+                  root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
   EXPECT_EQ(run.ExitCode, 1) << run.Output << run.Errors;
   ASSERT_GE(run.Screen.size(), 2u);
   EXPECT_EQ(run.Screen[1], kNoConfig);
@@ -96,14 +104,14 @@ TEST(Stops, ConfigurationBesideTheProgram) {
   WriteFile(dir / "PENNONIX.CTL", "BANNERFILE /no/such/banner\r\n");
   TempDir elsewhere;
   std::string output;
-  const int code = RunShell("cd " + ShellQuote(elsewhere.Path().string()) + " && " +
-                                ShellQuote(dir / "pennonix"),
-                            &output);
+  const int code = RunShell(
+      "cd " + ShellQuote(elsewhere.Path().string()) + " && " + ShellQuote(dir / "pennonix"),
+      &output);
   EXPECT_EQ(code, 1);
   EXPECT_NE(output.find(kNoBanner), std::string::npos) << output;
-  const int withTwo = RunShell(ShellQuote(dir / "pennonix") + " " + ShellQuote(dir / "PENNONIX.CTL") +
-                                   " /no/such/config",
-                               &output);
+  const int withTwo = RunShell(
+      ShellQuote(dir / "pennonix") + " " + ShellQuote(dir / "PENNONIX.CTL") + " /no/such/config",
+      &output);
   EXPECT_EQ(withTwo, 1);
   EXPECT_NE(output.find(kNoBanner), std::string::npos) << output;
   WriteFile(dir / "PENNONIX.CTL", "");

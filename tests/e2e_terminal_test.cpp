@@ -71,7 +71,9 @@ bool Like(const std::string& text, const std::string& pattern) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool digit = c >= '0' && c <= '9';
-    if (pattern[i] == '#' ? !digit : pattern[i] == '%' ? !digit && (c < 'A' || c > 'F') : c != pattern[i]) {
+    if (pattern[i] == '#'   ? !digit
+        : pattern[i] == '%' ? !digit && (c < 'A' || c > 'F')
+                            : c != pattern[i]) {
       return false;
     }
   }
@@ -81,7 +83,8 @@ bool Like(const std::string& text, const std::string& pattern) {
 // The elapsed time after "ON FOR " blanked out: two runs may differ by a second.
 std::string WithoutElapsed(std::string row) {
   const std::size_t at = row.find("ON FOR ");
-  if (at != std::string::npos) row.replace(at + 7, std::min<std::size_t>(8, row.size() - at - 7), "xx:xx:xx");
+  if (at != std::string::npos)
+    row.replace(at + 7, std::min<std::size_t>(8, row.size() - at - 7), "xx:xx:xx");
   return row;
 }
 
@@ -189,7 +192,8 @@ class PaneImage {
   static void Rendition(const std::string& parameters, Cell& pen) {
     std::vector<int> codes;
     std::istringstream in(parameters);
-    for (std::string code; std::getline(in, code, ';');) codes.push_back(code.empty() ? 0 : std::stoi(code));
+    for (std::string code; std::getline(in, code, ';');)
+      codes.push_back(code.empty() ? 0 : std::stoi(code));
     if (codes.empty()) codes.push_back(0);
     for (std::size_t i = 0; i < codes.size(); ++i) {
       const int code = codes[i];
@@ -251,7 +255,8 @@ class TmuxPane {
 
   // Runs the shell script in the pane.
   bool Start(const std::string& script) {
-    if (Tmux("new-session -d -x 80 -y 25 " + ShellQuote("sh " + ShellQuote(script))) != 0) return false;
+    if (Tmux("new-session -d -x 80 -y 25 " + ShellQuote("sh " + ShellQuote(script))) != 0)
+      return false;
     Tmux("display -p '#{socket_path}'", &socketPath_);
     if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
     return true;
@@ -283,7 +288,8 @@ class TmuxPane {
  private:
   int Tmux(const std::string& arguments, std::string* output = nullptr) const {
     std::string ignored;
-    return RunShell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ + " " + arguments,
+    return RunShell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ +
+                        " " + arguments,
                     output ? output : &ignored, &ignored);
   }
 
@@ -320,14 +326,12 @@ class TerminalRunTest : public ::testing::Test {
     const std::string script =
         "export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + "\n" +
         "trap : INT\n"  // Ctrl-C ends the program, not this script
-        "cd " + ShellQuote(Files()) + " || exit\n" +
-        "stty -g >" + ShellQuote(Run("modes.before")) + "\n" +
-        ShellQuote(PennonixBinary()) + " " + args + "\n" +
-        "echo $? >" + ShellQuote(Run("status.new")) + "\n" +
-        "stty -g >" + ShellQuote(Run("modes.after")) + "\n" +
+        "cd " +
+        ShellQuote(Files()) + " || exit\n" + "stty -g >" + ShellQuote(Run("modes.before")) + "\n" +
+        ShellQuote(PennonixBinary()) + " " + args + "\n" + "echo $? >" +
+        ShellQuote(Run("status.new")) + "\n" + "stty -g >" + ShellQuote(Run("modes.after")) + "\n" +
         "mv " + ShellQuote(Run("status.new")) + " " + ShellQuote(Run("status")) + "\n" +
-        "head -n 1 >" + ShellQuote(Run("typed")) + "\n" +
-        "exec sleep 60\n";
+        "head -n 1 >" + ShellQuote(Run("typed")) + "\n" + "exec sleep 60\n";
     WriteFile(Run("script.sh"), script);
     pane_ = std::make_unique<TmuxPane>();
     ASSERT_TRUE(pane_->Start(Run("script.sh")));
@@ -358,7 +362,8 @@ class TerminalRunTest : public ::testing::Test {
     const RunResult printed = RunPennonix(args, Files());
     ASSERT_EQ(printed.Screen.size(), 25u) << printed.Output;
     for (int row = 1; row <= 25; ++row) {
-      EXPECT_EQ(WithoutElapsed(pane.Row(row)), WithoutElapsed(printed.Screen[static_cast<std::size_t>(row - 1)]))
+      EXPECT_EQ(WithoutElapsed(pane.Row(row)),
+                WithoutElapsed(printed.Screen[static_cast<std::size_t>(row - 1)]))
           << "row " << row;
     }
   }
@@ -370,11 +375,15 @@ class TerminalRunTest : public ::testing::Test {
 // The panel with its frame, labels, marks and colours while the pass runs,
 // under terminal descriptions of 256 and of 8 colours (bright as bold).
 TEST_F(TerminalRunTest, MainScreenWhileThePassRuns) {
-  ASSERT_EQ(RunShell("cd " + ShellQuote(Files()) + " && echo x >x.txt && zip -q A.ZIP x.txt && rm x.txt"), 0);
+  ASSERT_EQ(
+      RunShell("cd " + ShellQuote(Files()) + " && echo x >x.txt && zip -q A.ZIP x.txt && rm x.txt"),
+      0);
   WriteFile(Files() + "/B.SLW", "slow");
   WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + Files() + "\r\n");
-  const std::string args = Config("ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\nARC   SLW sleep 1\r\nFASTER\r\n"
-                                  "FILEAREACTL " + root_ / "AREAS.CTL" + "\r\n");
+  const std::string args = Config(
+      "ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\nARC   SLW sleep 1\r\nFASTER\r\n"
+      "FILEAREACTL " +
+      root_ / "AREAS.CTL" + "\r\n");
   for (const char* term : {"xterm-256color", "screen-256color", "xterm"}) {
     SCOPED_TRACE(term);
     fs::remove(Files() + "/FILES.PNX");
@@ -386,13 +395,17 @@ TEST_F(TerminalRunTest, MainScreenWhileThePassRuns) {
     EXPECT_EQ(screen.Text(37, 10, 5), "v1.00") << screen.Dump();
     EXPECT_EQ(screen.At(37, 10).Colour(), kWhite);
 
-    EXPECT_EQ(screen.Text(1, 11, 80), kDoubleDownRight + Repeat(kDoubleHorizontal, 6) + Repeat(kHorizontal, 69) +
-                                          Repeat(kDoubleHorizontal, 3) + kDoubleDownLeft);
-    EXPECT_EQ(screen.Text(1, 17, 47), kDoubleUpRight + Repeat(kDoubleHorizontal, 3) + Repeat(kHorizontal, 28) +
-                                          " [ESC] TO EXIT ");
-    EXPECT_EQ(screen.Text(48, 17, 33), Repeat(kHorizontal, 26) + Repeat(kDoubleHorizontal, 6) + kDoubleUpLeft);
-    const std::string left[] = {kDoubleVertical, kVertical, kVertical, kDoubleVertical, kDoubleVertical};
-    const std::string right[] = {kDoubleVertical, kDoubleVertical, kVertical, kVertical, kDoubleVertical};
+    EXPECT_EQ(screen.Text(1, 11, 80), kDoubleDownRight + Repeat(kDoubleHorizontal, 6) +
+                                          Repeat(kHorizontal, 69) + Repeat(kDoubleHorizontal, 3) +
+                                          kDoubleDownLeft);
+    EXPECT_EQ(screen.Text(1, 17, 47), kDoubleUpRight + Repeat(kDoubleHorizontal, 3) +
+                                          Repeat(kHorizontal, 28) + " [ESC] TO EXIT ");
+    EXPECT_EQ(screen.Text(48, 17, 33),
+              Repeat(kHorizontal, 26) + Repeat(kDoubleHorizontal, 6) + kDoubleUpLeft);
+    const std::string left[] = {kDoubleVertical, kVertical, kVertical, kDoubleVertical,
+                                kDoubleVertical};
+    const std::string right[] = {kDoubleVertical, kDoubleVertical, kVertical, kVertical,
+                                 kDoubleVertical};
     for (int row = 12; row <= 16; ++row) {
       EXPECT_EQ(screen.At(1, row).Glyph, left[row - 12]) << "row " << row;
       EXPECT_EQ(screen.At(80, row).Glyph, right[row - 12]) << "row " << row;
@@ -423,7 +436,8 @@ TEST_F(TerminalRunTest, MainScreenWhileThePassRuns) {
     EXPECT_EQ(screen.At(4, 14).Colour(), kLightGrey);
     EXPECT_EQ(screen.At(4, 15).Glyph, "X");
     EXPECT_EQ(screen.At(3, 14).Colour(), kWhite);
-    EXPECT_EQ(screen.Text(17, 16, static_cast<int>((root_ / "AREAS.CTL").size())), root_ / "AREAS.CTL");
+    EXPECT_EQ(screen.Text(17, 16, static_cast<int>((root_ / "AREAS.CTL").size())),
+              root_ / "AREAS.CTL");
 
     EXPECT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
     ExpectModesRestored();
@@ -467,8 +481,7 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
   const std::string name = fs::path(done[0]).filename().string();
 
   const PaneImage screen = pane_->Capture();
-  EXPECT_TRUE(Like(screen.Text(33, 12, 16), "ON FOR 00:00:0#."))
-      << screen.Dump();
+  EXPECT_TRUE(Like(screen.Text(33, 12, 16), "ON FOR 00:00:0#.")) << screen.Dump();
   const std::string farewell = screen.Row(18);
   const std::size_t column = farewell.find(kFarewell);
   ASSERT_NE(column, std::string::npos) << screen.Dump();
@@ -480,8 +493,10 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
   EXPECT_EQ(pane_->Cursor(), std::make_pair(0, 19));
   ExpectModesRestored();
 
-  const std::string bar = "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
-  const std::string barEnd = " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+  const std::string bar =
+      "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
+  const std::string barEnd =
+      " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
   const std::string log = ReadFile(root_ / "RUN.LOG");
   const std::string lastLines = "\xDA " + Files() + "/..\r\n  CHANGED AND iNDEXED " + name +
                                 "\r\n\xC0--\r\nuser pressed [esc]\r\n" + bar;
@@ -492,13 +507,15 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
   const std::string footer = log.substr(at + lastLines.size());  // date, time, elapsed time
   EXPECT_NE(footer.find(" - on for 00:00:0"), std::string::npos) << log;
   const std::string end = barEnd + "\r\n\r\n";
-  EXPECT_TRUE(footer.size() > end.size() && footer.compare(footer.size() - end.size(), end.size(), end) == 0)
+  EXPECT_TRUE(footer.size() > end.size() &&
+              footer.compare(footer.size() - end.size(), end.size(), end) == 0)
       << log;
   EXPECT_EQ(footer.find("\r\n"), footer.size() - 4) << log;  // the footer line, then the empty line
 
   EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record(name));
   EXPECT_FALSE(fs::exists(Files() + "/FILES.$$$"));
-  const RunResult next = RunPennonix(Config("ARC   ZIP echo @NAME@ >>" + root_ / "seen2" + "\r\nFASTER\r\n"), Files());
+  const RunResult next =
+      RunPennonix(Config("ARC   ZIP echo @NAME@ >>" + root_ / "seen2" + "\r\nFASTER\r\n"), Files());
   EXPECT_EQ(next.ExitCode, 0) << next.Output;
   const std::vector<std::string> rest = Lines(ReadFile(root_ / "seen2"));
   EXPECT_EQ(rest.size(), names.size() - 1) << ReadFile(root_ / "seen2");
@@ -509,8 +526,10 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
 // Cursor and function keys typed during the pass are read whole and dropped:
 // none of them is taken for Esc, and nothing of them stays on the screen.
 TEST_F(TerminalRunTest, ExtendedKeysAreIgnored) {
-  const std::vector<std::string> keys = {"Up", "F1", "F5", "NPage"};  // ESC [ A, ESC O P, ESC [ 15 ~, ESC [ 6 ~
-  for (std::size_t i = 0; i < keys.size(); ++i) WriteFile(Files() + "/" + std::string(1, 'A' + i) + ".ZIP", "x");
+  const std::vector<std::string> keys = {"Up", "F1", "F5",
+                                         "NPage"};  // ESC [ A, ESC O P, ESC [ 15 ~, ESC [ 6 ~
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    WriteFile(Files() + "/" + std::string(1, 'A' + i) + ".ZIP", "x");
   const std::string started = root_ / "started";
   const std::string seen = root_ / "seen";
   Start(Config("ARC   ZIP echo @NAME@ >>" + started + "; sleep 1; echo @NAME@ >>" + seen + "\r\n"));
@@ -541,11 +560,11 @@ TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
     fs::create_directories(Files() + "/" + dir);
     WriteFile(Files() + "/" + dir + "/A.ZIP", "a");
   }
-  WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + Files() + "/first\r\nDOWNLOAD " + Files() + "/none\r\nDOWNLOAD " +
-                                     Files() + "/later\r\n");
+  WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + Files() + "/first\r\nDOWNLOAD " + Files() +
+                                     "/none\r\nDOWNLOAD " + Files() + "/later\r\n");
   const std::string seen = root_ / "seen";
-  Start(Config("ARC   ZIP echo @NAME@ >>" + seen + "\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\nLOGFILE " +
-               root_ / "RUN.LOG" + "\r\nLOGLEVEL 2 new\r\n"));
+  Start(Config("ARC   ZIP echo @NAME@ >>" + seen + "\r\nFILEAREACTL " + root_ / "AREAS.CTL" +
+               "\r\nLOGFILE " + root_ / "RUN.LOG" + "\r\nLOGLEVEL 2 new\r\n"));
   ASSERT_TRUE(WaitForScreen("UNGUELTiGES VERZEiCHNiS!")) << pane_->Capture().Dump();
   const PaneImage before = pane_->Capture();
   pane_->SendKeys("C-c");
@@ -553,12 +572,14 @@ TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
 
   EXPECT_EQ(ReadFile(seen), Files() + "/first/A.ZIP\n");
   const PaneImage screen = pane_->Capture();
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.Row(row), before.Row(row)) << "row " << row;  // no echo
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(screen.Row(row), before.Row(row)) << "row " << row;  // no echo
   EXPECT_FALSE(screen.Contains("RUNTIME ERROR")) << screen.Dump();
   EXPECT_FALSE(screen.Contains(kFarewell)) << screen.Dump();
   EXPECT_EQ(screen.Text(1, 11, 1), kDoubleDownRight) << screen.Dump();
   const std::string log = ReadFile(root_ / "RUN.LOG");
-  EXPECT_NE(log.find("\xDA " + Files() + "/first/..\r\n  CHANGED BANNER AT A.ZIP\r\n\xC0--\r\n"), std::string::npos)
+  EXPECT_NE(log.find("\xDA " + Files() + "/first/..\r\n  CHANGED BANNER AT A.ZIP\r\n\xC0--\r\n"),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("on for"), std::string::npos) << log;
   EXPECT_EQ(log.find("UNGUELTiGES"), std::string::npos) << log;
@@ -566,7 +587,8 @@ TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
   ExpectModesRestored();
   pane_->Type("typed again");
   pane_->SendKeys("Enter");
-  EXPECT_TRUE(WaitUntil([&] { return ReadFile(Run("typed")) == "typed again\n"; }, 5s)) << ReadFile(Run("typed"));
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(Run("typed")) == "typed again\n"; }, 5s))
+      << ReadFile(Run("typed"));
   EXPECT_TRUE(pane_->Capture().Contains("typed again")) << pane_->Capture().Dump();
 }
 
@@ -628,11 +650,21 @@ TEST_F(TerminalRunTest, StopMessagesStayOnTheTerminal) {
     int Colour;
     std::pair<int, int> Cursor;  // column and row from 0
   } cases[] = {
-      {"no packers", banner, "ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.", kMagenta, {0, 3}},
-      {"missing banner", "BANNERFILE " + root_ / "NONE.TXT" + "\r\nARC   ZIP true\r\n",
-       "DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.", kMagenta, {0, 3}},
-      {"missing area list", banner + "ARC   ZIP true\r\nFILEAREACTL " + root_ / "NONE.CTL" + "\r\n",
-       "DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.", kMagenta, {3, 0}},
+      {"no packers",
+       banner,
+       "ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.",
+       kMagenta,
+       {0, 3}},
+      {"missing banner",
+       "BANNERFILE " + root_ / "NONE.TXT" + "\r\nARC   ZIP true\r\n",
+       "DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.",
+       kMagenta,
+       {0, 3}},
+      {"missing area list",
+       banner + "ARC   ZIP true\r\nFILEAREACTL " + root_ / "NONE.CTL" + "\r\n",
+       "DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.",
+       kMagenta,
+       {3, 0}},
       {"missing configuration", "", "Config-Datei nicht vorhanden.", kWhite, {0, 3}},
   };
   const std::string args = ShellQuote(root_ / "STOP.CTL");

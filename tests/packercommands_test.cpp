@@ -38,8 +38,7 @@ TEST_F(ExpandTest, MacrosBecomeQuotedValues) {
 
 TEST_F(ExpandTest, NamesFromUploadersStayOneWord) {
   FoundFile.Name = "it's $(rm -rf x) `id`;\n*.ZIP";
-  EXPECT_EQ(ExpandCommand("zip @NAME@").Text,
-            "zip '/files/it'\\''s $(rm -rf x) `id`;\n*.ZIP'");
+  EXPECT_EQ(ExpandCommand("zip @NAME@").Text, "zip '/files/it'\\''s $(rm -rf x) `id`;\n*.ZIP'");
 }
 
 TEST_F(ExpandTest, OnlyTheTemplateDecidesAboutRedirection) {

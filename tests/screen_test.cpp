@@ -12,11 +12,15 @@
 
 namespace {
 
-uint8_t* Cells() { return DosScreenBuffer(DosVideoMode()); }
+uint8_t* Cells() {
+  return DosScreenBuffer(DosVideoMode());
+}
 char CharAt(int column, int row) {
   return static_cast<char>(Cells()[((row - 1) * 80 + column - 1) * 2]);
 }
-uint8_t AttrAt(int column, int row) { return Cells()[((row - 1) * 80 + column - 1) * 2 + 1]; }
+uint8_t AttrAt(int column, int row) {
+  return Cells()[((row - 1) * 80 + column - 1) * 2 + 1];
+}
 std::string TextAt(int column, int row, int length) {
   std::string text;
   for (int i = 0; i < length; ++i) text += CharAt(column + i, row);

@@ -77,13 +77,15 @@ int RunShell(const std::string& command, std::string* output, std::string* error
   return std::atoi(ReadFile(status).c_str());
 }
 
-std::string PennonixBinary() { return PENNONIX_BINARY; }
+std::string PennonixBinary() {
+  return PENNONIX_BINARY;
+}
 
 RunResult RunPennonix(const std::string& args, const std::string& cwd, const std::string& env) {
   RunResult result;
-  result.ExitCode = RunShell("cd " + ShellQuote(cwd) + " && " + env + " " +
-                                 ShellQuote(PennonixBinary()) + " " + args,
-                             &result.Output, &result.Errors);
+  result.ExitCode = RunShell(
+      "cd " + ShellQuote(cwd) + " && " + env + " " + ShellQuote(PennonixBinary()) + " " + args,
+      &result.Output, &result.Errors);
   std::istringstream lines(result.Output);
   std::string line;
   while (std::getline(lines, line)) result.Screen.push_back(line);

@@ -13,11 +13,11 @@ struct TextCase {
 
 TEST(CleanLine, DropsControlsAndLeadingBlanksOnly) {
   const TextCase cases[] = {
-      {"  A  B \t", "A  B "},           // inner runs and a trailing blank stay
-      {"KEY\tvalue", "KEYvalue"},       // a tab does not separate words
-      {" \t \r\n", ""},                 // blanks and controls only
-      {std::string("\0X\x1F", 3), "X"}, // NUL and other controls go anywhere
-      {"\xE1\xFF x", "\xE1\xFF x"},     // bytes above 7Fh are visible
+      {"  A  B \t", "A  B "},            // inner runs and a trailing blank stay
+      {"KEY\tvalue", "KEYvalue"},        // a tab does not separate words
+      {" \t \r\n", ""},                  // blanks and controls only
+      {std::string("\0X\x1F", 3), "X"},  // NUL and other controls go anywhere
+      {"\xE1\xFF x", "\xE1\xFF x"},      // bytes above 7Fh are visible
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -65,12 +65,22 @@ TEST(StrToLong, ReadsWholeNumbersOrGivesZero) {
     std::string Text;
     int32_t Value;
   } cases[] = {
-      {" 7", 7},           {"7 ", 0},           {"2x", 0},
-      {"", 0},             {"   ", 0},           {"-1", -1},
-      {"+12", 12},         {"-", 0},            {"$", 0},
-      {"$ff", 255},        {"$FFFFFFFF", -1},   {"$100000000", 0},
-      {"2147483647", 2147483647},               {"-2147483648", INT32_MIN},
-      {"2147483648", 0},   {"99999999999999999999", 0},
+      {" 7", 7},
+      {"7 ", 0},
+      {"2x", 0},
+      {"", 0},
+      {"   ", 0},
+      {"-1", -1},
+      {"+12", 12},
+      {"-", 0},
+      {"$", 0},
+      {"$ff", 255},
+      {"$FFFFFFFF", -1},
+      {"$100000000", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", 0},
+      {"99999999999999999999", 0},
       {"-$10", -16},
   };
   for (const auto& c : cases) EXPECT_EQ(StrToLong(c.Text), c.Value) << "'" << c.Text << "'";
