@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dosservices.h"
+#include "platform/splitpath.h"
 
 char DosPathSeparator() {
   return '/';
@@ -29,18 +30,8 @@ std::string DosCurrentDirectory() {
   return std::string(buffer.data());
 }
 
-// The extension starts at the last dot of the name part. Names that begin with
-// a dot are hidden and never found, so they need no rule of their own.
+// Only the slash ends a directory. Names that begin with a dot are hidden and
+// never found, so they need no rule of their own.
 void DosSplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
-  const size_t slash = path.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  dir = path.substr(0, nameStart);
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) {
-    name = path.substr(nameStart);
-    ext.clear();
-  } else {
-    name = path.substr(nameStart, dot - nameStart);
-    ext = path.substr(dot);
-  }
+  SplitPathAt(path, "/", dir, name, ext);
 }

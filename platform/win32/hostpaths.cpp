@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/dosservices.h"
+#include "platform/splitpath.h"
 #include "platform/win32/win32host.h"
 
 char DosPathSeparator() {
@@ -29,18 +30,7 @@ std::string DosCurrentDirectory() {
   return Win32DosPath(path);
 }
 
-// The name starts after the last backslash, slash or drive colon; the
-// extension at the last dot of the name.
+// A backslash, a slash or a drive colon ends the directory.
 void DosSplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
-  const size_t separator = path.find_last_of("\\/:");
-  const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-  dir = path.substr(0, nameStart);
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) {
-    name = path.substr(nameStart);
-    ext.clear();
-  } else {
-    name = path.substr(nameStart, dot - nameStart);
-    ext = path.substr(dot);
-  }
+  SplitPathAt(path, "\\/:", dir, name, ext);
 }
