@@ -40,7 +40,7 @@ DosTime DosGetTime() {
 
 // Without a terminal nobody watches the screen, so there is nothing to wait for.
 void DosWait(uint32_t microseconds) {
-  PosixCheckBreak();
+  HostCheckBreak();
   PosixPresent();
   if (!PosixRendererActive()) return;
   struct timespec now {};

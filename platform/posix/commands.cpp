@@ -97,7 +97,7 @@ int DosQuoteWord(const std::string& value, std::string& quoted) {
 }
 
 int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus) {
-  PosixCheckBreak();
+  HostCheckBreak();
   if (interpreter.empty()) return 2;
   PosixPresent();
   PosixTerminalNormal();
@@ -110,6 +110,6 @@ int DosRunCommand(const std::string& interpreter, const std::string& command, in
   PosixTerminalKeys();
   PosixRedrawAll();  // the command may have written over the screen
   PosixPresent();
-  PosixCheckBreak();
+  HostCheckBreak();
   return spawnError == 0 ? 0 : PosixErrorCode(spawnError);
 }

@@ -51,7 +51,7 @@ OpenSearch* SlotOf(const DosSearch& search) {
 }  // namespace
 
 int DosFindFirst(const std::string& pattern, uint16_t, DosSearch& search) {
-  PosixCheckBreak();
+  HostCheckBreak();
   DosFindClose(search);
   const size_t slash = pattern.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
@@ -67,7 +67,7 @@ int DosFindFirst(const std::string& pattern, uint16_t, DosSearch& search) {
 }
 
 int DosFindNext(DosSearch& search) {
-  PosixCheckBreak();
+  HostCheckBreak();
   OpenSearch* open = SlotOf(search);
   if (open == nullptr) return 18;
   // readdir ends with nullptr at the end and on errors (such as a directory

@@ -83,7 +83,7 @@ int PosixWriteAll(int fd, const uint8_t* data, size_t length) {
 }
 
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
-  PosixCheckBreak();
+  HostCheckBreak();
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return PosixErrorCode(errno);
   if (S_ISDIR(info.st_mode)) {
@@ -98,7 +98,7 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
 }
 
 int DosClose(DosHandle handle) {
-  PosixCheckBreak();
+  HostCheckBreak();
   if (handle < 1 || handle > kMaxOpenFiles) return 6;
   PosixOpenFile& file = gFiles[handle - 1];
   if (file.Kind == PosixFileKind::Closed) return 6;
@@ -109,11 +109,11 @@ int DosClose(DosHandle handle) {
 }
 
 int DosErase(const std::string& path) {
-  PosixCheckBreak();
+  HostCheckBreak();
   return unlink(path.c_str()) == 0 ? 0 : PosixErrorCode(errno);
 }
 
 int DosRename(const std::string& from, const std::string& to) {
-  PosixCheckBreak();
+  HostCheckBreak();
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : PosixErrorCode(errno);
 }

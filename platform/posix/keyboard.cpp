@@ -126,7 +126,7 @@ void Gather(int timeoutMs) {
 }  // namespace
 
 bool DosKeyPressed() {
-  PosixCheckBreak();
+  HostCheckBreak();
   PosixPresent();
   if (!PosixKeyboardActive()) return false;
   if (gKeys.empty()) Gather(0);
@@ -135,12 +135,12 @@ bool DosKeyPressed() {
 
 // Waits for a key. Without a keyboard there is none to wait for: 0.
 uint8_t DosReadKey() {
-  PosixCheckBreak();
+  HostCheckBreak();
   PosixPresent();
   while (gKeys.empty()) {
     if (!PosixKeyboardActive()) return 0;
     Gather(-1);
-    PosixCheckBreak();
+    HostCheckBreak();
     if (gKeys.empty()) {
       // poll reported a hang-up or an error, not a key: there will be none.
       struct pollfd input {

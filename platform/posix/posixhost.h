@@ -10,22 +10,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/hostprocess.h"  // HostCheckBreak, HostFinishScreen
+
 // ---- Break requests and the end of the process (process.cpp) ---------------
 
 // Set by the SIGINT, SIGTERM and SIGHUP handlers.
 extern volatile sig_atomic_t gPosixBreakRequested;
 
-// Ends the process as DosExit(255) when a break is pending. Does nothing once
-// the end of the process has begun, so that exit handlers can still use files.
-void PosixCheckBreak();
-
 // True when a system call that failed with EINTR must not be retried: a break
-// is pending (and PosixCheckBreak did not end the process, as during the end).
+// is pending (and HostCheckBreak did not end the process, as during the end).
 bool PosixInterrupted();
 
 // ppoll that cannot miss a break: the break signals are blocked while the
 // flag is tested and unblocked only inside the wait. Ends the process when a
-// break is pending (as PosixCheckBreak); during the end it returns -1 with
+// break is pending (as HostCheckBreak); during the end it returns -1 with
 // errno EINTR instead. A null timeout waits without limit.
 int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout);
 
@@ -71,7 +69,5 @@ void PosixRendererStart(bool screenIsTerminal);
 bool PosixRendererActive();  // standard output is a terminal we draw on
 void PosixPresent();         // sends the changed cells and places the cursor
 void PosixRedrawAll();       // the next present draws every cell
-// The last screen at the end: drawn and the terminal reset, or printed as text.
-void PosixFinishScreen();
 // UTF-8 for a code page 437 byte, control bytes shown as their glyphs.
 const std::string& PosixGlyph(uint8_t character);

@@ -43,7 +43,7 @@ size_t Buffered(const PosixOpenFile& file) {
 }
 
 int Open(const std::string& path, int flags, int recordSize, DosHandle& handle) {
-  PosixCheckBreak();
+  HostCheckBreak();
   if (recordSize < 1) return PosixErrorCode(EINVAL);
   int error;
   const int fd = PosixOpenPath(path, flags, error);
@@ -59,7 +59,7 @@ int Open(const std::string& path, int flags, int recordSize, DosHandle& handle) 
 }
 
 PosixOpenFile* Find(DosHandle handle) {
-  PosixCheckBreak();
+  HostCheckBreak();
   return PosixFindFile(handle, PosixFileKind::Records);
 }
 

@@ -178,7 +178,7 @@ void PosixPresent() {
   if (!out.empty()) WriteOut(out);
 }
 
-void PosixFinishScreen() {
+void HostFinishScreen() {
   if (gActive) {
     PosixPresent();
     WriteOut(gReset);

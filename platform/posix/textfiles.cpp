@@ -63,7 +63,7 @@ int SeekForAppend(int fd) {
 }
 
 int OpenForWriting(const std::string& path, int flags, DosHandle& handle) {
-  PosixCheckBreak();
+  HostCheckBreak();
   int error;
   const int fd = PosixOpenPath(path, flags, error);
   if (fd < 0) return error;
@@ -73,7 +73,7 @@ int OpenForWriting(const std::string& path, int flags, DosHandle& handle) {
 }  // namespace
 
 int DosOpenText(const std::string& path, DosHandle& handle) {
-  PosixCheckBreak();
+  HostCheckBreak();
   int error;
   const int fd = PosixOpenPath(path, O_RDONLY, error);
   if (fd < 0) return error;
@@ -96,14 +96,14 @@ int DosAppendText(const std::string& path, DosHandle& handle) {
 }
 
 int DosTextEof(DosHandle handle, bool& eof) {
-  PosixCheckBreak();
+  HostCheckBreak();
   PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextIn);
   if (file == nullptr) return 6;
   return AtEnd(*file, eof);
 }
 
 int DosReadLine(DosHandle handle, std::string& line) {
-  PosixCheckBreak();
+  HostCheckBreak();
   line.clear();
   PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextIn);
   if (file == nullptr) return 6;
@@ -128,7 +128,7 @@ int DosReadLine(DosHandle handle, std::string& line) {
 }
 
 int DosWriteLine(DosHandle handle, const std::string& line) {
-  PosixCheckBreak();
+  HostCheckBreak();
   PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextOut);
   if (file == nullptr) return 6;
   std::string bytes = line;

@@ -20,9 +20,9 @@ DosTime DosGetTime() {
 // Without a console nobody watches the screen, so there is nothing to wait
 // for. A break ends the pause at once.
 void DosWait(uint32_t microseconds) {
-  Win32CheckBreak();
+  HostCheckBreak();
   Win32Present();
   if (!Win32RendererActive()) return;
   WaitForSingleObject(Win32BreakEvent(), (microseconds + 999) / 1000);
-  Win32CheckBreak();
+  HostCheckBreak();
 }

@@ -75,7 +75,7 @@ int DosQuoteWord(const std::string& value, std::string& quoted) {
 }
 
 int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus) {
-  Win32CheckBreak();
+  HostCheckBreak();
   if (interpreter.empty()) return 2;
   const std::wstring program = Win32Wide(interpreter);
   // /S: cmd.exe strips exactly the outer pair of quotes and keeps the rest.
@@ -91,6 +91,6 @@ int DosRunCommand(const std::string& interpreter, const std::string& command, in
   Win32ConsoleKeys();
   Win32RedrawAll();  // the command may have written over the screen
   Win32Present();
-  Win32CheckBreak();
+  HostCheckBreak();
   return error;
 }

@@ -39,7 +39,7 @@ int Report(DosSearch& search, WIN32_FIND_DATAW& entry) {
       search.Name = name;
       return 0;
     }
-    Win32CheckBreak();
+    HostCheckBreak();
     if (!FindNextFileW(find, &entry)) break;  // the end, or the directory went away
   }
   DosFindClose(search);
@@ -50,7 +50,7 @@ int Report(DosSearch& search, WIN32_FIND_DATAW& entry) {
 
 // Pattern: the directory and "*.*", which matches every name on Windows.
 int DosFindFirst(const std::string& pattern, uint16_t, DosSearch& search) {
-  Win32CheckBreak();
+  HostCheckBreak();
   DosFindClose(search);
   int slot = 0;
   while (slot < kMaxSearches && gSearches[slot] != nullptr) ++slot;
@@ -69,7 +69,7 @@ int DosFindFirst(const std::string& pattern, uint16_t, DosSearch& search) {
 }
 
 int DosFindNext(DosSearch& search) {
-  Win32CheckBreak();
+  HostCheckBreak();
   HANDLE* slot = SlotOf(search);
   if (slot == nullptr) return 18;
   WIN32_FIND_DATAW entry;

@@ -49,7 +49,7 @@ DWORD Chunk(size_t length) {
 }  // namespace
 
 int Win32OpenPath(const std::string& path, Win32Open how, Win32FileKind kind, DosHandle& handle) {
-  Win32CheckBreak();
+  HostCheckBreak();
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
   if (how != Win32Open::Read && IsReadOnly(wide)) return 5;
@@ -112,7 +112,7 @@ int Win32WriteAll(HANDLE file, const uint8_t* data, size_t length) {
 }
 
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
-  Win32CheckBreak();
+  HostCheckBreak();
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
   const DWORD found = GetFileAttributesW(wide.c_str());
@@ -124,7 +124,7 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
 }
 
 int DosClose(DosHandle handle) {
-  Win32CheckBreak();
+  HostCheckBreak();
   if (handle < 1 || handle > kMaxOpenFiles) return 6;
   Win32OpenFile& file = gFiles[handle - 1];
   if (file.Kind == Win32FileKind::Closed) return 6;
@@ -135,7 +135,7 @@ int DosClose(DosHandle handle) {
 }
 
 int DosErase(const std::string& path) {
-  Win32CheckBreak();
+  HostCheckBreak();
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
   if (IsReadOnly(wide)) return 5;
@@ -143,7 +143,7 @@ int DosErase(const std::string& path) {
 }
 
 int DosRename(const std::string& from, const std::string& to) {
-  Win32CheckBreak();
+  HostCheckBreak();
   const std::wstring wideFrom = Win32Wide(from);
   const std::wstring wideTo = Win32Wide(to);
   if (wideFrom.empty() || wideTo.empty()) return 2;

@@ -80,7 +80,7 @@ void Gather() {
 // terminal to single keys only for a program that waits on its input, and
 // every command it starts switches it back.
 bool DosKeyPressed() {
-  Win32CheckBreak();
+  HostCheckBreak();
   Win32Present();
   if (!Win32KeyboardActive()) return false;
   if (gKeys.empty() && WaitForSingleObject(GetStdHandle(STD_INPUT_HANDLE), 0) == WAIT_OBJECT_0) {
@@ -91,13 +91,13 @@ bool DosKeyPressed() {
 
 // Waits for a key. Without a keyboard there is none to wait for: 0.
 uint8_t DosReadKey() {
-  Win32CheckBreak();
+  HostCheckBreak();
   Win32Present();
   while (gKeys.empty()) {
     if (!Win32KeyboardActive()) return 0;
     HANDLE waitFor[2] = {GetStdHandle(STD_INPUT_HANDLE), Win32BreakEvent()};
     if (WaitForMultipleObjects(2, waitFor, FALSE, INFINITE) == WAIT_FAILED) return 0;
-    Win32CheckBreak();
+    HostCheckBreak();
     Gather();
   }
   const uint8_t key = gKeys.front();

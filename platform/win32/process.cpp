@@ -1,13 +1,13 @@
-// process.cpp: start and end of the process: arguments, environment, the
-// console's break events, the chain of exit handlers and the run-time error
+// process.cpp: the start of the process on Windows: arguments, environment,
+// the console's break events, and the load address for the run-time error
 // record.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dosservices.h"
+#include "platform/hostprocess.h"
 #include "platform/win32/win32host.h"
 
 #include <shellapi.h>  // after windows.h, which it builds on
@@ -18,17 +18,9 @@ namespace {
 // main thread can end it in order first.
 constexpr DWORD kCloseGraceMs = 4000;
 
-std::vector<std::string> gArgs;  // the program name and the arguments
-DosExitHandler gExitHandler = nullptr;
-bool gEnding = false;    // DosExit has begun
-bool gInAtExit = false;  // the end runs from exit(): exit() must not be called again
 volatile LONG gBreakRequested = 0;
 volatile LONG gCommandRunning = 0;
 HANDLE gBreakEvent = nullptr;
-bool gHasErrorLocation = false;
-int gErrorCode = 0;
-uint16_t gErrorSegment = 0;
-uint16_t gErrorOffset = 0;
 
 void RequestBreak() {
   InterlockedExchange(&gBreakRequested, 1);
@@ -46,26 +38,6 @@ BOOL WINAPI BreakHandler(DWORD event) {
   RequestBreak();
   Sleep(kCloseGraceMs);
   return TRUE;
-}
-
-// Runs the current handler until none is left. Each handler is taken out
-// before it runs, so one that installs another (or the one it replaced) makes
-// that run next.
-void RunExitHandlers() {
-  while (DosExitHandler handler = gExitHandler) {
-    gExitHandler = nullptr;
-    handler();
-  }
-}
-
-// When the program leaves main without DosExit, the end still passes through
-// the handlers and shows the last screen.
-void EndWithoutDosExit() {
-  if (gEnding) return;
-  gEnding = true;
-  gInAtExit = true;
-  RunExitHandlers();
-  Win32FinishScreen();
 }
 
 std::wstring FromAnsi(const char* text) {
@@ -99,8 +71,9 @@ void KeepArguments(int argc, char** argv) {
     if (same) arguments.assign(wide, wide + count);
     LocalFree(wide);
   }
-  gArgs.clear();
-  for (const std::wstring& argument : arguments) gArgs.push_back(Win32DosPath(argument));
+  std::vector<std::string> kept;
+  for (const std::wstring& argument : arguments) kept.push_back(Win32DosPath(argument));
+  SetProgramArguments(std::move(kept));
 }
 
 }  // namespace
@@ -109,8 +82,8 @@ HANDLE Win32BreakEvent() {
   return gBreakEvent;
 }
 
-void Win32CheckBreak() {
-  if (gBreakRequested && !gEnding) DosExit(255);
+void HostCheckBreak() {
+  if (gBreakRequested && !ProcessEnding()) DosExit(255);
 }
 
 void Win32SetCommandRunning(bool running) {
@@ -129,69 +102,26 @@ void DosInit(int argc, char** argv) {
   SetConsoleCtrlHandler(BreakHandler, TRUE);
   Win32ConsoleStart();
   Win32RendererStart();
-  std::atexit(EndWithoutDosExit);
+  EndThroughHandlersAtExit();
 }
 
-DosExitHandler DosSetExitHandler(DosExitHandler handler) {
-  DosExitHandler previous = gExitHandler;
-  gExitHandler = handler;
-  return previous;
-}
-
-void DosExit(int code) {
-  // A handler that ends the process again (DosExit or a run-time error inside
-  // a handler) runs the rest of the chain here and exits with its own code.
-  gEnding = true;
-  RunExitHandlers();
-  Win32FinishScreen();
-  std::fflush(nullptr);
-  if (gInAtExit) std::_Exit(code);
-  std::exit(code);
-}
-
-void DosRaiseRunError(int code, const void* returnAddress) {
-  // Relative to the program's load address, as the linker map and addr2line
-  // (after adding the image base) count.
-  const uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
-  const uintptr_t place = reinterpret_cast<uintptr_t>(returnAddress) - base;
-  gErrorCode = code;
-  gErrorSegment = static_cast<uint16_t>(place >> 16);
-  gErrorOffset = static_cast<uint16_t>(place);
-  gHasErrorLocation = true;
-  DosExit(code);
-}
-
-bool DosErrorLocation(uint16_t& segment, uint16_t& offset) {
-  if (!gHasErrorLocation) return false;
-  segment = gErrorSegment;
-  offset = gErrorOffset;
-  return true;
-}
-
-int DosErrorCode() {
-  return gErrorCode;
+// Relative to the program's load address, as the linker map and addr2line
+// (after adding the image base) count.
+uintptr_t HostProgramBase() {
+  return reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
 }
 
 std::string DosProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return gArgs.empty() ? std::string() : gArgs[0];
+    if (length == 0) return ProgramNameArgument();
     if (length < path.size()) {
       path.resize(length);
       return Win32DosPath(path);
     }
     path.resize(path.size() * 2);
   }
-}
-
-int DosArgCount() {
-  return gArgs.empty() ? 0 : static_cast<int>(gArgs.size()) - 1;
-}
-
-std::string DosArg(int n) {
-  if (n < 1 || n > DosArgCount()) return std::string();
-  return gArgs[static_cast<size_t>(n)];
 }
 
 std::optional<std::string> DosGetEnv(const char* name) {

@@ -52,7 +52,7 @@ int Open(const std::string& path, Win32Open how, int recordSize, DosHandle& hand
 }
 
 Win32OpenFile* Find(DosHandle handle) {
-  Win32CheckBreak();
+  HostCheckBreak();
   return Win32FindFile(handle, Win32FileKind::Records);
 }
 

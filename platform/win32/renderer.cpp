@@ -150,7 +150,7 @@ void Win32Present() {
   }
 }
 
-void Win32FinishScreen() {
+void HostFinishScreen() {
   if (gActive) {
     Win32Present();
     Win32ConsoleNormal();

@@ -91,14 +91,14 @@ int DosAppendText(const std::string& path, DosHandle& handle) {
 }
 
 int DosTextEof(DosHandle handle, bool& eof) {
-  Win32CheckBreak();
+  HostCheckBreak();
   Win32OpenFile* file = Win32FindFile(handle, Win32FileKind::TextIn);
   if (file == nullptr) return 6;
   return AtEnd(*file, eof);
 }
 
 int DosReadLine(DosHandle handle, std::string& line) {
-  Win32CheckBreak();
+  HostCheckBreak();
   line.clear();
   Win32OpenFile* file = Win32FindFile(handle, Win32FileKind::TextIn);
   if (file == nullptr) return 6;
@@ -123,7 +123,7 @@ int DosReadLine(DosHandle handle, std::string& line) {
 }
 
 int DosWriteLine(DosHandle handle, const std::string& line) {
-  Win32CheckBreak();
+  HostCheckBreak();
   Win32OpenFile* file = Win32FindFile(handle, Win32FileKind::TextOut);
   if (file == nullptr) return 6;
   std::string bytes = line;

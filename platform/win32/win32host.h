@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/hostprocess.h"  // HostCheckBreak, HostFinishScreen
 #include "platform/win32/errorcodes.h"
 
 // ---- Break requests and the end of the process (process.cpp) ---------------
@@ -18,10 +19,6 @@
 // Signalled by the console's control handler (Ctrl-C, Ctrl-Break, the console
 // closing); waits of the program wait on it too.
 HANDLE Win32BreakEvent();
-
-// Ends the process as DosExit(255) when a break is pending. Does nothing once
-// the end of the process has begun, so that exit handlers can still use files.
-void Win32CheckBreak();
 
 // While true, Ctrl-C and Ctrl-Break belong to the command that runs.
 void Win32SetCommandRunning(bool running);
@@ -59,6 +56,3 @@ void Win32RendererStart();
 bool Win32RendererActive();  // the console shows the screen
 void Win32Present();         // sends the changed cells and places the cursor
 void Win32RedrawAll();       // the next present draws every cell
-// The last screen at the end: drawn and the console's modes given back, or
-// printed as text.
-void Win32FinishScreen();

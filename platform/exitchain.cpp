@@ -1,0 +1,106 @@
+// exitchain.cpp: the end of the process for both hosts: the chain of exit
+// handlers, the run-time error record, and the arguments DosInit kept.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dosservices.h"
+#include "platform/hostprocess.h"
+
+namespace {
+
+std::vector<std::string> gArgs;  // the program name and the arguments
+DosExitHandler gExitHandler = nullptr;
+bool gEnding = false;    // DosExit has begun
+bool gInAtExit = false;  // the end runs from exit(): exit() must not be called again
+bool gHasErrorLocation = false;
+int gErrorCode = 0;
+uint16_t gErrorSegment = 0;
+uint16_t gErrorOffset = 0;
+
+// Runs the current handler until none is left. Each handler is taken out
+// before it runs, so one that installs another (or the one it replaced) makes
+// that run next.
+void RunExitHandlers() {
+  while (DosExitHandler handler = gExitHandler) {
+    gExitHandler = nullptr;
+    handler();
+  }
+}
+
+// When the program leaves main without DosExit, the end still passes through
+// the handlers and shows the last screen.
+void EndWithoutDosExit() {
+  if (gEnding) return;
+  gEnding = true;
+  gInAtExit = true;
+  RunExitHandlers();
+  HostFinishScreen();
+}
+
+}  // namespace
+
+bool ProcessEnding() {
+  return gEnding;
+}
+
+void EndThroughHandlersAtExit() {
+  std::atexit(EndWithoutDosExit);
+}
+
+void SetProgramArguments(std::vector<std::string> arguments) {
+  gArgs = std::move(arguments);
+}
+
+std::string ProgramNameArgument() {
+  return gArgs.empty() ? std::string() : gArgs[0];
+}
+
+int DosArgCount() {
+  return gArgs.empty() ? 0 : static_cast<int>(gArgs.size()) - 1;
+}
+
+std::string DosArg(int n) {
+  if (n < 1 || n > DosArgCount()) return std::string();
+  return gArgs[static_cast<size_t>(n)];
+}
+
+DosExitHandler DosSetExitHandler(DosExitHandler handler) {
+  DosExitHandler previous = gExitHandler;
+  gExitHandler = handler;
+  return previous;
+}
+
+void DosExit(int code) {
+  // A handler that ends the process again (DosExit or a run-time error inside
+  // a handler) runs the rest of the chain here and exits with its own code.
+  gEnding = true;
+  RunExitHandlers();
+  HostFinishScreen();
+  std::fflush(nullptr);
+  if (gInAtExit) std::_Exit(code);
+  std::exit(code);
+}
+
+void DosRaiseRunError(int code, const void* returnAddress) {
+  const uintptr_t place = reinterpret_cast<uintptr_t>(returnAddress) - HostProgramBase();
+  gErrorCode = code;
+  gErrorSegment = static_cast<uint16_t>(place >> 16);
+  gErrorOffset = static_cast<uint16_t>(place);
+  gHasErrorLocation = true;
+  DosExit(code);
+}
+
+bool DosErrorLocation(uint16_t& segment, uint16_t& offset) {
+  if (!gHasErrorLocation) return false;
+  segment = gErrorSegment;
+  offset = gErrorOffset;
+  return true;
+}
+
+int DosErrorCode() {
+  return gErrorCode;
+}
