@@ -1,4 +1,5 @@
-// files.cpp: the open-file table, attributes, close, erase and rename.
+// files.cpp: the POSIX calls behind the shared file code (open, read, write,
+// size, seek, truncate, close), and attributes, erase and rename.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,78 +9,113 @@
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/posix/openfiles.h"
+#include "platform/hostfiles.h"
 #include "platform/posix/posixhost.h"
 
 namespace {
 
-constexpr int kMaxOpenFiles = 32;
-PosixOpenFile gFiles[kMaxOpenFiles];
-
-}  // namespace
-
-int PosixAddFile(int fd, PosixFileKind kind, DosHandle& handle) {
-  for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
-    if (gFiles[slot].Kind != PosixFileKind::Closed) continue;
-    gFiles[slot] = PosixOpenFile{};
-    gFiles[slot].Kind = kind;
-    gFiles[slot].Fd = fd;
-    handle = slot + 1;
-    return 0;
-  }
-  close(fd);
-  return 4;
-}
-
-PosixOpenFile* PosixFindFile(DosHandle handle, PosixFileKind kind) {
-  if (handle < 1 || handle > kMaxOpenFiles) return nullptr;
-  PosixOpenFile& file = gFiles[handle - 1];
-  return file.Kind == kind ? &file : nullptr;
-}
-
 // A file without any write permission is read-only for everyone, root
 // included, as the read-only attribute is on other systems: the sysop who
 // takes the write bits away from a log or an index means it to stay as it is.
-static bool IsReadOnlyFile(const std::string& path) {
+bool IsReadOnlyFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
          (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-int PosixOpenPath(const std::string& path, int flags, int& error) {
-  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnlyFile(path)) {
-    error = 5;
-    return -1;
+int OpenFlags(HostOpenMode mode) {
+  switch (mode) {
+    case HostOpenMode::Read:
+      return O_RDONLY;
+    case HostOpenMode::ReadWrite:
+      return O_RDWR;
+    case HostOpenMode::Create:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case HostOpenMode::CreateReadWrite:
+      return O_RDWR | O_CREAT | O_TRUNC;
   }
-  int fd;
-  while ((fd = open(path.c_str(), flags | O_CLOEXEC, 0666)) < 0) {
-    if (errno != EINTR || PosixInterrupted()) {
-      error = PosixErrorCode(errno);
-      return -1;
-    }
-  }
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    error = 5;
-    return -1;
-  }
-  error = 0;
-  return fd;
+  return O_RDONLY;
 }
 
-int PosixWriteAll(int fd, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR && !PosixInterrupted()) continue;
-      return PosixErrorCode(errno);
+int Descriptor(HostFd fd) {
+  return static_cast<int>(fd);
+}
+
+// Makes a read or write call, again after a signal unless a break is pending;
+// done gets the number of bytes.
+template <typename Call>
+int Retried(Call call, size_t& done) {
+  done = 0;
+  for (;;) {
+    const ssize_t result = call();
+    if (result >= 0) {
+      done = static_cast<size_t>(result);
+      return 0;
     }
-    if (written == 0) return 101;
-    data += written;
-    length -= static_cast<size_t>(written);
+    if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
   }
+}
+
+}  // namespace
+
+// Opens with O_CLOEXEC.
+int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
+  if (mode != HostOpenMode::Read && IsReadOnlyFile(path)) return 5;
+  int opened;
+  while ((opened = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666)) < 0) {
+    if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
+  }
+  struct stat info {};
+  if (fstat(opened, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(opened);
+    return 5;
+  }
+  fd = opened;
   return 0;
+}
+
+int HostRead(HostFd fd, uint8_t* data, size_t length, int64_t offset, size_t& got) {
+  const int d = Descriptor(fd);
+  return Retried(
+      [&] {
+        return offset == kCurrentPosition ? read(d, data, length) : pread(d, data, length, offset);
+      },
+      got);
+}
+
+int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, size_t& written) {
+  const int d = Descriptor(fd);
+  return Retried(
+      [&] {
+        return offset == kCurrentPosition ? write(d, data, length)
+                                          : pwrite(d, data, length, offset);
+      },
+      written);
+}
+
+// Goes to the end on the way.
+int HostSize(HostFd fd, int64_t& size) {
+  const off_t end = lseek(Descriptor(fd), 0, SEEK_END);
+  if (end < 0 && errno != ESPIPE) return PosixErrorCode(errno);
+  size = end < 0 ? -1 : end;
+  return 0;
+}
+
+int HostSeek(HostFd fd, int64_t offset) {
+  return lseek(Descriptor(fd), offset, SEEK_SET) < 0 ? PosixErrorCode(errno) : 0;
+}
+
+int HostTruncate(HostFd fd, int64_t size) {
+  return ftruncate(Descriptor(fd), size) != 0 ? PosixErrorCode(errno) : 0;
+}
+
+// An interrupted close has closed the descriptor all the same.
+int HostClose(HostFd fd) {
+  return close(Descriptor(fd)) != 0 && errno != EINTR ? PosixErrorCode(errno) : 0;
+}
+
+int HostBadArgument() {
+  return PosixErrorCode(EINVAL);
 }
 
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
@@ -95,17 +131,6 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
     attributes = kAttrSystem;  // FIFO, device or socket
   }
   return 0;
-}
-
-int DosClose(DosHandle handle) {
-  HostCheckBreak();
-  if (handle < 1 || handle > kMaxOpenFiles) return 6;
-  PosixOpenFile& file = gFiles[handle - 1];
-  if (file.Kind == PosixFileKind::Closed) return 6;
-  int result = file.Kind == PosixFileKind::Records ? PosixFlushRecords(file) : 0;
-  if (close(file.Fd) != 0 && result == 0 && errno != EINTR) result = PosixErrorCode(errno);
-  file = PosixOpenFile{};
-  return result;
 }
 
 int DosErase(const std::string& path) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/posix/openfiles.h"
+#include "platform/openfiles.h"
 #include "platform/posix/posixhost.h"
 
 namespace {
@@ -19,11 +19,11 @@ constexpr size_t kAppendTail = 128;
 
 // Refills the buffer when it is used up. Returns 0 or the error code; at the
 // end of the data the buffer stays empty.
-int Fill(PosixOpenFile& file) {
+int Fill(FileSlot& file) {
   if (file.Pos < file.Len) return 0;
   file.Pos = file.Len = 0;
   ssize_t got;
-  while ((got = read(file.Fd, file.Buffer.data(), file.Buffer.size())) < 0) {
+  while ((got = read(static_cast<int>(file.Fd), file.Buffer.data(), file.Buffer.size())) < 0) {
     if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
   }
   file.Len = static_cast<size_t>(got);
@@ -32,7 +32,7 @@ int Fill(PosixOpenFile& file) {
 
 // True (and the file at its end) when no byte is left to read or the next one
 // is 1Ah.
-int AtEnd(PosixOpenFile& file, bool& eof) {
+int AtEnd(FileSlot& file, bool& eof) {
   if (!file.CtrlZ) {
     if (int error = Fill(file)) return error;
     if (file.Pos < file.Len && file.Buffer[file.Pos] == kCtrlZ) file.CtrlZ = true;
@@ -62,33 +62,27 @@ int SeekForAppend(int fd) {
   return 0;
 }
 
-int OpenForWriting(const std::string& path, int flags, DosHandle& handle) {
+int OpenForWriting(const std::string& path, HostOpenMode mode, DosHandle& handle) {
   HostCheckBreak();
-  int error;
-  const int fd = PosixOpenPath(path, flags, error);
-  if (fd < 0) return error;
-  return PosixAddFile(fd, PosixFileKind::TextOut, handle);
+  return OpenFileSlot(path, mode, FileKind::TextWrite, handle);
 }
 
 }  // namespace
 
 int DosOpenText(const std::string& path, DosHandle& handle) {
   HostCheckBreak();
-  int error;
-  const int fd = PosixOpenPath(path, O_RDONLY, error);
-  if (fd < 0) return error;
-  if (int full = PosixAddFile(fd, PosixFileKind::TextIn, handle)) return full;
-  PosixFindFile(handle, PosixFileKind::TextIn)->Buffer.resize(kTextBufferSize);
+  if (int error = OpenFileSlot(path, HostOpenMode::Read, FileKind::TextRead, handle)) return error;
+  FindFileSlot(handle, FileKind::TextRead)->Buffer.resize(kTextBufferSize);
   return 0;
 }
 
 int DosCreateText(const std::string& path, DosHandle& handle) {
-  return OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC, handle);
+  return OpenForWriting(path, HostOpenMode::Create, handle);
 }
 
 int DosAppendText(const std::string& path, DosHandle& handle) {
-  if (int error = OpenForWriting(path, O_RDWR, handle)) return error;
-  if (int error = SeekForAppend(PosixFindFile(handle, PosixFileKind::TextOut)->Fd)) {
+  if (int error = OpenForWriting(path, HostOpenMode::ReadWrite, handle)) return error;
+  if (int error = SeekForAppend(static_cast<int>(FindFileSlot(handle, FileKind::TextWrite)->Fd))) {
     DosClose(handle);
     return error;
   }
@@ -97,7 +91,7 @@ int DosAppendText(const std::string& path, DosHandle& handle) {
 
 int DosTextEof(DosHandle handle, bool& eof) {
   HostCheckBreak();
-  PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextIn);
+  FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
   return AtEnd(*file, eof);
 }
@@ -105,7 +99,7 @@ int DosTextEof(DosHandle handle, bool& eof) {
 int DosReadLine(DosHandle handle, std::string& line) {
   HostCheckBreak();
   line.clear();
-  PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextIn);
+  FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
   while (!file->CtrlZ) {
     if (int error = Fill(*file)) return error;
@@ -129,9 +123,10 @@ int DosReadLine(DosHandle handle, std::string& line) {
 
 int DosWriteLine(DosHandle handle, const std::string& line) {
   HostCheckBreak();
-  PosixOpenFile* file = PosixFindFile(handle, PosixFileKind::TextOut);
+  FileSlot* file = FindFileSlot(handle, FileKind::TextWrite);
   if (file == nullptr) return 6;
   std::string bytes = line;
   bytes += "\r\n";
-  return PosixWriteAll(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return WriteEverything(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                         kCurrentPosition);
 }

@@ -1,17 +1,15 @@
-// files.cpp: the open-file table, attributes, close, erase and rename.
+// files.cpp: the Windows calls behind the shared file code (open, read,
+// write, size, seek, truncate, close), and attributes, erase and rename.
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/win32/openfiles.h"
+#include "platform/hostfiles.h"
 #include "platform/win32/win32host.h"
 
 namespace {
 
-constexpr int kMaxOpenFiles = 32;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kMaxChunk = 1u << 30;  // bytes per ReadFile or WriteFile
-
-Win32OpenFile gFiles[kMaxOpenFiles];
 
 // A read-only file cannot be written or erased. Windows refuses this itself,
 // but not for every account on every file system; the check makes the rule
@@ -22,24 +20,17 @@ bool IsReadOnly(const std::wstring& path) {
          (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-int AddFile(HANDLE file, Win32FileKind kind, DosHandle& handle) {
-  for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
-    if (gFiles[slot].Kind != Win32FileKind::Closed) continue;
-    gFiles[slot] = Win32OpenFile{};
-    gFiles[slot].Kind = kind;
-    gFiles[slot].File = file;
-    handle = slot + 1;
-    return 0;
-  }
-  CloseHandle(file);
-  return 4;
+HANDLE Handle(HostFd fd) {
+  return reinterpret_cast<HANDLE>(fd);
 }
 
-OVERLAPPED At(int64_t offset) {
-  OVERLAPPED place{};
+// The place of a read or write at an offset; nullptr for the current position.
+OVERLAPPED* At(int64_t offset, OVERLAPPED& place) {
+  if (offset == kCurrentPosition) return nullptr;
+  place = OVERLAPPED{};
   place.Offset = static_cast<DWORD>(offset);
   place.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return place;
+  return &place;
 }
 
 DWORD Chunk(size_t length) {
@@ -48,67 +39,80 @@ DWORD Chunk(size_t length) {
 
 }  // namespace
 
-int Win32OpenPath(const std::string& path, Win32Open how, Win32FileKind kind, DosHandle& handle) {
-  HostCheckBreak();
+// The path is code page 437.
+int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
-  if (how != Win32Open::Read && IsReadOnly(wide)) return 5;
-  const DWORD access = how == Win32Open::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  if (mode != HostOpenMode::Read && IsReadOnly(wide)) return 5;
+  const DWORD access = mode == HostOpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // A created file is opened whatever its attributes and then emptied, so a
   // hidden file is rewritten like any other.
-  const DWORD disposition = how == Win32Open::CreateEmpty ? OPEN_ALWAYS : OPEN_EXISTING;
-  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool create = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite;
+  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr,
+                            create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Win32LastError();
   // A device (NUL, CON) has nothing to empty.
-  if (how == Win32Open::CreateEmpty && GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
+  if (create && GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
     const int error = Win32LastError();
     CloseHandle(file);
     return error;
   }
-  return AddFile(file, kind, handle);
+  fd = reinterpret_cast<HostFd>(file);
+  return 0;
 }
 
-Win32OpenFile* Win32FindFile(DosHandle handle, Win32FileKind kind) {
-  if (handle < 1 || handle > kMaxOpenFiles) return nullptr;
-  Win32OpenFile& file = gFiles[handle - 1];
-  return file.Kind == kind ? &file : nullptr;
-}
-
-int Win32ReadAt(HANDLE file, uint8_t* data, size_t length, int64_t offset, size_t& got) {
-  OVERLAPPED place = At(offset);
+int HostRead(HostFd fd, uint8_t* data, size_t length, int64_t offset, size_t& got) {
+  OVERLAPPED place;
   DWORD read = 0;
   got = 0;
-  if (!ReadFile(file, data, Chunk(length), &read, &place)) {
+  if (!ReadFile(Handle(fd), data, Chunk(length), &read, At(offset, place))) {
     const DWORD error = GetLastError();
-    return error == ERROR_HANDLE_EOF ? 0 : Win32ErrorCode(error);
+    // The end of the file, or of a pipe whose writer has gone.
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : Win32ErrorCode(error);
   }
   got = read;
   return 0;
 }
 
-int Win32WriteAt(HANDLE file, const uint8_t* data, size_t length, int64_t offset) {
-  while (length > 0) {
-    OVERLAPPED place = At(offset);
-    DWORD written = 0;
-    if (!WriteFile(file, data, Chunk(length), &written, &place)) return Win32LastError();
-    if (written == 0) return 101;
-    data += written;
-    length -= written;
-    offset += written;
+int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, size_t& written) {
+  OVERLAPPED place;
+  DWORD done = 0;
+  written = 0;
+  if (!WriteFile(Handle(fd), data, Chunk(length), &done, At(offset, place))) {
+    return Win32LastError();
   }
+  written = done;
   return 0;
 }
 
-int Win32WriteAll(HANDLE file, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    DWORD written = 0;
-    if (!WriteFile(file, data, Chunk(length), &written, nullptr)) return Win32LastError();
-    if (written == 0) return 101;
-    data += written;
-    length -= written;
-  }
+// Only disk files have positions; a device or a pipe gives -1.
+int HostSize(HostFd fd, int64_t& size) {
+  size = -1;
+  if (GetFileType(Handle(fd)) != FILE_TYPE_DISK) return 0;
+  LARGE_INTEGER found;
+  if (!GetFileSizeEx(Handle(fd), &found)) return Win32LastError();
+  size = found.QuadPart;
   return 0;
+}
+
+int HostSeek(HostFd fd, int64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  return SetFilePointerEx(Handle(fd), distance, nullptr, FILE_BEGIN) ? 0 : Win32LastError();
+}
+
+// Leaves the position at the new end.
+int HostTruncate(HostFd fd, int64_t size) {
+  if (int error = HostSeek(fd, size)) return error;
+  return SetEndOfFile(Handle(fd)) ? 0 : Win32LastError();
+}
+
+int HostClose(HostFd fd) {
+  return CloseHandle(Handle(fd)) ? 0 : Win32LastError();
+}
+
+int HostBadArgument() {
+  return ERROR_INVALID_PARAMETER;
 }
 
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
@@ -121,17 +125,6 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
   attributes = static_cast<uint16_t>(
       found & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive));
   return 0;
-}
-
-int DosClose(DosHandle handle) {
-  HostCheckBreak();
-  if (handle < 1 || handle > kMaxOpenFiles) return 6;
-  Win32OpenFile& file = gFiles[handle - 1];
-  if (file.Kind == Win32FileKind::Closed) return 6;
-  int result = file.Kind == Win32FileKind::Records ? Win32FlushRecords(file) : 0;
-  if (!CloseHandle(file.File) && result == 0) result = Win32LastError();
-  file = Win32OpenFile{};
-  return result;
 }
 
 int DosErase(const std::string& path) {

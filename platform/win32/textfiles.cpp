@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/win32/openfiles.h"
+#include "platform/openfiles.h"
 #include "platform/win32/win32host.h"
 
 namespace {
@@ -15,12 +15,12 @@ constexpr size_t kAppendTail = 128;
 
 // Refills the buffer when it is used up. Returns 0 or the error code; at the
 // end of the data the buffer stays empty.
-int Fill(Win32OpenFile& file) {
+int Fill(FileSlot& file) {
   if (file.Pos < file.Len) return 0;
   file.Pos = file.Len = 0;
   DWORD got = 0;
-  if (!ReadFile(file.File, file.Buffer.data(), static_cast<DWORD>(file.Buffer.size()), &got,
-                nullptr)) {
+  if (!ReadFile(reinterpret_cast<HANDLE>(file.Fd), file.Buffer.data(),
+                static_cast<DWORD>(file.Buffer.size()), &got, nullptr)) {
     const DWORD error = GetLastError();
     // A pipe whose writer has gone has simply ended.
     return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : Win32ErrorCode(error);
@@ -31,7 +31,7 @@ int Fill(Win32OpenFile& file) {
 
 // True (and the file at its end) when no byte is left to read or the next one
 // is 1Ah.
-int AtEnd(Win32OpenFile& file, bool& eof) {
+int AtEnd(FileSlot& file, bool& eof) {
   if (!file.CtrlZ) {
     if (int error = Fill(file)) return error;
     if (file.Pos < file.Len && file.Buffer[file.Pos] == kCtrlZ) file.CtrlZ = true;
@@ -56,7 +56,8 @@ int SeekForAppend(HANDLE file) {
       size.QuadPart > static_cast<int64_t>(kAppendTail) ? size.QuadPart - kAppendTail : 0;
   uint8_t tail[kAppendTail];
   size_t got = 0;
-  if (int error = Win32ReadAt(file, tail, sizeof tail, start, got)) return error;
+  if (int error = HostRead(reinterpret_cast<HostFd>(file), tail, sizeof tail, start, got))
+    return error;
   for (size_t i = 0; i < got; ++i) {
     if (tail[i] != kCtrlZ) continue;
     if (int error = SeekTo(file, start + static_cast<int64_t>(i), FILE_BEGIN)) return error;
@@ -68,22 +69,24 @@ int SeekForAppend(HANDLE file) {
 }  // namespace
 
 int DosOpenText(const std::string& path, DosHandle& handle) {
-  if (int error = Win32OpenPath(path, Win32Open::Read, Win32FileKind::TextIn, handle)) {
-    return error;
-  }
-  Win32FindFile(handle, Win32FileKind::TextIn)->Buffer.resize(kTextBufferSize);
+  HostCheckBreak();
+  if (int error = OpenFileSlot(path, HostOpenMode::Read, FileKind::TextRead, handle)) return error;
+  FindFileSlot(handle, FileKind::TextRead)->Buffer.resize(kTextBufferSize);
   return 0;
 }
 
 int DosCreateText(const std::string& path, DosHandle& handle) {
-  return Win32OpenPath(path, Win32Open::CreateEmpty, Win32FileKind::TextOut, handle);
+  HostCheckBreak();
+  return OpenFileSlot(path, HostOpenMode::Create, FileKind::TextWrite, handle);
 }
 
 int DosAppendText(const std::string& path, DosHandle& handle) {
-  if (int error = Win32OpenPath(path, Win32Open::ReadWrite, Win32FileKind::TextOut, handle)) {
+  HostCheckBreak();
+  if (int error = OpenFileSlot(path, HostOpenMode::ReadWrite, FileKind::TextWrite, handle)) {
     return error;
   }
-  if (int error = SeekForAppend(Win32FindFile(handle, Win32FileKind::TextOut)->File)) {
+  if (int error =
+          SeekForAppend(reinterpret_cast<HANDLE>(FindFileSlot(handle, FileKind::TextWrite)->Fd))) {
     DosClose(handle);
     return error;
   }
@@ -92,7 +95,7 @@ int DosAppendText(const std::string& path, DosHandle& handle) {
 
 int DosTextEof(DosHandle handle, bool& eof) {
   HostCheckBreak();
-  Win32OpenFile* file = Win32FindFile(handle, Win32FileKind::TextIn);
+  FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
   return AtEnd(*file, eof);
 }
@@ -100,7 +103,7 @@ int DosTextEof(DosHandle handle, bool& eof) {
 int DosReadLine(DosHandle handle, std::string& line) {
   HostCheckBreak();
   line.clear();
-  Win32OpenFile* file = Win32FindFile(handle, Win32FileKind::TextIn);
+  FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
   while (!file->CtrlZ) {
     if (int error = Fill(*file)) return error;
@@ -124,9 +127,10 @@ int DosReadLine(DosHandle handle, std::string& line) {
 
 int DosWriteLine(DosHandle handle, const std::string& line) {
   HostCheckBreak();
-  Win32OpenFile* file = Win32FindFile(handle, Win32FileKind::TextOut);
+  FileSlot* file = FindFileSlot(handle, FileKind::TextWrite);
   if (file == nullptr) return 6;
   std::string bytes = line;
   bytes += "\r\n";
-  return Win32WriteAll(file->File, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return WriteEverything(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                         kCurrentPosition);
 }

@@ -2,17 +2,19 @@
 // record files. A handle is the slot number plus one, so 0 is never a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/dosservices.h"
+#include "platform/hostfiles.h"
 
-enum class PosixFileKind { Closed, TextIn, TextOut, Records };
+enum class FileKind { Closed, TextRead, TextWrite, Records };
 
-struct PosixOpenFile {
-  PosixFileKind Kind = PosixFileKind::Closed;
-  int Fd = -1;
+struct FileSlot {
+  FileKind Kind = FileKind::Closed;
+  HostFd Fd = kNoHostFd;
   // Text read: the unread bytes are Buffer[Pos, Len). CtrlZ: a 1Ah byte was
   // met, nothing after it counts.
   std::vector<uint8_t> Buffer;
@@ -29,16 +31,13 @@ struct PosixOpenFile {
   size_t WriteLen = 0;
 };
 
-// Takes a free slot for the descriptor; 4 (and the descriptor closed) when
-// every slot is in use.
-int PosixAddFile(int fd, PosixFileKind kind, DosHandle& handle);
+// Opens the path and takes a free slot for it; 4 (and the file closed again)
+// when every slot is in use.
+int OpenFileSlot(const std::string& path, HostOpenMode mode, FileKind kind, DosHandle& handle);
 // The open file of the handle, or nullptr.
-PosixOpenFile* PosixFindFile(DosHandle handle, PosixFileKind kind);
-// Opens with O_CLOEXEC; refuses directories with 5, and with 5 the opening
-// for writing of a file that has no write permission at all. Returns the descriptor or
-// sets the error code.
-int PosixOpenPath(const std::string& path, int flags, int& error);
-// Writes everything; returns 0 or the error code (101 when nothing more fits).
-int PosixWriteAll(int fd, const uint8_t* data, size_t length);
+FileSlot* FindFileSlot(DosHandle handle, FileKind kind);
+// Writes everything at the offset or kCurrentPosition; 101 when nothing more
+// fits.
+int WriteEverything(HostFd fd, const uint8_t* data, size_t length, int64_t offset);
 // Records: writes the pending bytes (records.cpp).
-int PosixFlushRecords(PosixOpenFile& file);
+int FlushRecords(FileSlot& file);

@@ -1,55 +1,50 @@
 // records.cpp: files of fixed-size records, read and written through
 // buffers of their own. Reads and writes go to explicit offsets, so switching
 // between them or rewinding needs no seek, only the pending bytes written.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/posix/openfiles.h"
-#include "platform/posix/posixhost.h"
+#include "platform/hostfiles.h"
+#include "platform/hostprocess.h"
+#include "platform/openfiles.h"
 
 namespace {
 
 constexpr size_t kRecordBufferSize = 65536;
 
 // Reads the buffer full from the current position on (less at the end).
-int Refill(PosixOpenFile& file) {
+int Refill(FileSlot& file) {
   file.ReadStart = file.Position;
   file.Len = 0;
   while (file.Len < file.Buffer.size()) {
-    const ssize_t got = pread(file.Fd, file.Buffer.data() + file.Len, file.Buffer.size() - file.Len,
-                              file.ReadStart + static_cast<int64_t>(file.Len));
-    if (got < 0) {
-      if (errno == EINTR && !PosixInterrupted()) continue;
+    size_t got = 0;
+    const int error =
+        HostRead(file.Fd, file.Buffer.data() + file.Len, file.Buffer.size() - file.Len,
+                 file.ReadStart + static_cast<int64_t>(file.Len), got);
+    if (error != 0) {
       file.Len = 0;
-      return PosixErrorCode(errno);
+      return error;
     }
     if (got == 0) break;
-    file.Len += static_cast<size_t>(got);
+    file.Len += got;
   }
   return 0;
 }
 
 // How many bytes of the read buffer lie at and after the current position.
-size_t Buffered(const PosixOpenFile& file) {
+size_t Buffered(const FileSlot& file) {
   if (file.Position < file.ReadStart) return 0;
   const int64_t offset = file.Position - file.ReadStart;
   return offset < static_cast<int64_t>(file.Len) ? file.Len - static_cast<size_t>(offset) : 0;
 }
 
-int Open(const std::string& path, int flags, int recordSize, DosHandle& handle) {
+int Open(const std::string& path, HostOpenMode mode, int recordSize, DosHandle& handle) {
   HostCheckBreak();
-  if (recordSize < 1) return PosixErrorCode(EINVAL);
-  int error;
-  const int fd = PosixOpenPath(path, flags, error);
-  if (fd < 0) return error;
-  if (int full = PosixAddFile(fd, PosixFileKind::Records, handle)) return full;
-  PosixOpenFile& file = *PosixFindFile(handle, PosixFileKind::Records);
+  if (recordSize < 1) return HostBadArgument();
+  if (int error = OpenFileSlot(path, mode, FileKind::Records, handle)) return error;
+  FileSlot& file = *FindFileSlot(handle, FileKind::Records);
   file.RecordSize = recordSize;
   // Each buffer holds at least one record.
   const size_t bufferSize = std::max(kRecordBufferSize, static_cast<size_t>(recordSize));
@@ -58,47 +53,33 @@ int Open(const std::string& path, int flags, int recordSize, DosHandle& handle) 
   return 0;
 }
 
-PosixOpenFile* Find(DosHandle handle) {
+FileSlot* Find(DosHandle handle) {
   HostCheckBreak();
-  return PosixFindFile(handle, PosixFileKind::Records);
+  return FindFileSlot(handle, FileKind::Records);
 }
 
 }  // namespace
 
-int PosixFlushRecords(PosixOpenFile& file) {
-  size_t done = 0;
-  int result = 0;
-  while (done < file.WriteLen) {
-    const ssize_t written = pwrite(file.Fd, file.WriteBuffer.data() + done, file.WriteLen - done,
-                                   file.WriteStart + static_cast<int64_t>(done));
-    if (written < 0) {
-      if (errno == EINTR && !PosixInterrupted()) continue;
-      result = PosixErrorCode(errno);
-      break;
-    }
-    if (written == 0) {
-      result = 101;
-      break;
-    }
-    done += static_cast<size_t>(written);
-  }
+int FlushRecords(FileSlot& file) {
+  const int result =
+      WriteEverything(file.Fd, file.WriteBuffer.data(), file.WriteLen, file.WriteStart);
   file.WriteLen = 0;  // what could not be written is lost; the caller gets the error
   return result;
 }
 
 int DosOpenRecords(const std::string& path, int recordSize, DosHandle& handle) {
-  return Open(path, O_RDWR, recordSize, handle);
+  return Open(path, HostOpenMode::ReadWrite, recordSize, handle);
 }
 
 int DosCreateRecords(const std::string& path, int recordSize, DosHandle& handle) {
-  return Open(path, O_RDWR | O_CREAT | O_TRUNC, recordSize, handle);
+  return Open(path, HostOpenMode::CreateReadWrite, recordSize, handle);
 }
 
 int DosRecordEof(DosHandle handle, bool& eof) {
-  PosixOpenFile* file = Find(handle);
+  FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (Buffered(*file) == 0) {
-    if (int error = PosixFlushRecords(*file)) return error;
+    if (int error = FlushRecords(*file)) return error;
     if (int error = Refill(*file)) return error;
   }
   eof = Buffered(*file) == 0;
@@ -106,11 +87,11 @@ int DosRecordEof(DosHandle handle, bool& eof) {
 }
 
 int DosReadRecord(DosHandle handle, uint8_t* record) {
-  PosixOpenFile* file = Find(handle);
+  FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   const size_t size = static_cast<size_t>(file->RecordSize);
   if (Buffered(*file) < size) {
-    if (int error = PosixFlushRecords(*file)) return error;
+    if (int error = FlushRecords(*file)) return error;
     if (int error = Refill(*file)) return error;
     if (file->Len < size) {
       file->Position += static_cast<int64_t>(file->Len);  // the piece is used up
@@ -123,13 +104,13 @@ int DosReadRecord(DosHandle handle, uint8_t* record) {
 }
 
 int DosWriteRecord(DosHandle handle, const uint8_t* record) {
-  PosixOpenFile* file = Find(handle);
+  FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   const size_t size = static_cast<size_t>(file->RecordSize);
   file->Len = 0;  // what was read may be overwritten now
   const bool follows = file->WriteStart + static_cast<int64_t>(file->WriteLen) == file->Position;
   if (file->WriteLen > 0 && (!follows || file->WriteLen + size > file->WriteBuffer.size())) {
-    if (int error = PosixFlushRecords(*file)) return error;
+    if (int error = FlushRecords(*file)) return error;
   }
   if (file->WriteLen == 0) file->WriteStart = file->Position;
   std::memcpy(file->WriteBuffer.data() + file->WriteLen, record, size);
@@ -139,9 +120,9 @@ int DosWriteRecord(DosHandle handle, const uint8_t* record) {
 }
 
 int DosRewind(DosHandle handle) {
-  PosixOpenFile* file = Find(handle);
+  FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
-  const int error = PosixFlushRecords(*file);
+  const int error = FlushRecords(*file);
   file->Position = 0;
   return error;
 }

@@ -1,0 +1,61 @@
+// openfiles.cpp: the open-file table of both hosts, the whole writes on top
+// of the host's single ones, and DosClose.
+#include "platform/openfiles.h"
+
+#include "platform/hostprocess.h"
+
+namespace {
+
+constexpr int kMaxOpenFiles = 32;
+FileSlot gFiles[kMaxOpenFiles];
+
+int AddFile(HostFd fd, FileKind kind, DosHandle& handle) {
+  for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
+    if (gFiles[slot].Kind != FileKind::Closed) continue;
+    gFiles[slot] = FileSlot{};
+    gFiles[slot].Kind = kind;
+    gFiles[slot].Fd = fd;
+    handle = slot + 1;
+    return 0;
+  }
+  HostClose(fd);
+  return 4;
+}
+
+}  // namespace
+
+int OpenFileSlot(const std::string& path, HostOpenMode mode, FileKind kind, DosHandle& handle) {
+  HostFd fd = kNoHostFd;
+  if (int error = HostOpen(path, mode, fd)) return error;
+  return AddFile(fd, kind, handle);
+}
+
+FileSlot* FindFileSlot(DosHandle handle, FileKind kind) {
+  if (handle < 1 || handle > kMaxOpenFiles) return nullptr;
+  FileSlot& file = gFiles[handle - 1];
+  return file.Kind == kind ? &file : nullptr;
+}
+
+int WriteEverything(HostFd fd, const uint8_t* data, size_t length, int64_t offset) {
+  while (length > 0) {
+    size_t written = 0;
+    if (int error = HostWrite(fd, data, length, offset, written)) return error;
+    if (written == 0) return 101;
+    data += written;
+    length -= written;
+    if (offset != kCurrentPosition) offset += static_cast<int64_t>(written);
+  }
+  return 0;
+}
+
+int DosClose(DosHandle handle) {
+  HostCheckBreak();
+  if (handle < 1 || handle > kMaxOpenFiles) return 6;
+  FileSlot& file = gFiles[handle - 1];
+  if (file.Kind == FileKind::Closed) return 6;
+  int result = file.Kind == FileKind::Records ? FlushRecords(file) : 0;
+  const int closed = HostClose(file.Fd);
+  if (result == 0) result = closed;
+  file = FileSlot{};
+  return result;
+}
