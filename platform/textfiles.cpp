@@ -1,14 +1,11 @@
 // textfiles.cpp: text files read line by line through a buffer, and text
 // files written line by line straight to the disk.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "platform/dosservices.h"
+#include "platform/hostfiles.h"
+#include "platform/hostprocess.h"
 #include "platform/openfiles.h"
-#include "platform/posix/posixhost.h"
 
 namespace {
 
@@ -22,12 +19,7 @@ constexpr size_t kAppendTail = 128;
 int Fill(FileSlot& file) {
   if (file.Pos < file.Len) return 0;
   file.Pos = file.Len = 0;
-  ssize_t got;
-  while ((got = read(static_cast<int>(file.Fd), file.Buffer.data(), file.Buffer.size())) < 0) {
-    if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
-  }
-  file.Len = static_cast<size_t>(got);
-  return 0;
+  return HostRead(file.Fd, file.Buffer.data(), file.Buffer.size(), kCurrentPosition, file.Len);
 }
 
 // True (and the file at its end) when no byte is left to read or the next one
@@ -42,24 +34,23 @@ int AtEnd(FileSlot& file, bool& eof) {
 }
 
 // Cuts the file at the first 1Ah among its last bytes, so that appended lines
-// follow the text and not the end mark; otherwise goes to the end.
-int SeekForAppend(int fd) {
-  const off_t size = lseek(fd, 0, SEEK_END);
-  if (size < 0) return errno == ESPIPE ? 0 : PosixErrorCode(errno);
-  const off_t start = size > static_cast<off_t>(kAppendTail) ? size - kAppendTail : 0;
+// follow the text and not the end mark; otherwise goes to the end. A file
+// without positions is written as it is.
+int SeekForAppend(HostFd fd) {
+  int64_t size = 0;
+  if (int error = HostSize(fd, size)) return error;
+  if (size < 0) return 0;
+  const int64_t start = size > static_cast<int64_t>(kAppendTail) ? size - kAppendTail : 0;
   uint8_t tail[kAppendTail];
-  ssize_t got;
-  while ((got = pread(fd, tail, sizeof tail, start)) < 0) {
-    if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
-  }
-  for (ssize_t i = 0; i < got; ++i) {
+  size_t got = 0;
+  if (int error = HostRead(fd, tail, sizeof tail, start, got)) return error;
+  for (size_t i = 0; i < got; ++i) {
     if (tail[i] != kCtrlZ) continue;
-    if (ftruncate(fd, start + i) != 0 || lseek(fd, start + i, SEEK_SET) < 0) {
-      return PosixErrorCode(errno);
-    }
-    return 0;
+    const int64_t mark = start + static_cast<int64_t>(i);
+    if (int error = HostTruncate(fd, mark)) return error;
+    return HostSeek(fd, mark);
   }
-  return 0;
+  return HostSeek(fd, size);
 }
 
 int OpenForWriting(const std::string& path, HostOpenMode mode, DosHandle& handle) {
@@ -82,7 +73,7 @@ int DosCreateText(const std::string& path, DosHandle& handle) {
 
 int DosAppendText(const std::string& path, DosHandle& handle) {
   if (int error = OpenForWriting(path, HostOpenMode::ReadWrite, handle)) return error;
-  if (int error = SeekForAppend(static_cast<int>(FindFileSlot(handle, FileKind::TextWrite)->Fd))) {
+  if (int error = SeekForAppend(FindFileSlot(handle, FileKind::TextWrite)->Fd)) {
     DosClose(handle);
     return error;
   }
