@@ -6,22 +6,8 @@
 #include <string>
 #include <vector>
 
-// A directory that exists for the life of the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+#include "tests/tempdir.h"
 
- private:
-  std::filesystem::path path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
 // Every file under a directory with its size, for "nothing was written".
 std::string DescribeTree(const std::string& dir);
 

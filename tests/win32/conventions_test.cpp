@@ -34,7 +34,7 @@ class WindowsConfigTest : public ::testing::Test {
     ReadAreaList();
   }
 
-  ScratchDir dir_;
+  TempDir dir_;
   std::string path_;
   char program_[13] = "PENNONIX.EXE";
 };
@@ -65,8 +65,8 @@ TEST_F(WindowsConfigTest, AreaListEntriesEndInOneBackslash) {
 
 TEST(WindowsDefaultArea, CurrentDirectoryWithOneBackslash) {
   const std::filesystem::path before = std::filesystem::current_path();
-  ScratchDir dir;
-  std::filesystem::current_path(dir.Fs());
+  TempDir dir;
+  std::filesystem::current_path(dir.Path());
   SetDefaultArea();
   const std::string below = AreaList.Areas[1];
   std::filesystem::current_path("C:\\");
@@ -78,7 +78,7 @@ TEST(WindowsDefaultArea, CurrentDirectoryWithOneBackslash) {
 }
 
 TEST(WindowsFileExists, PlainReadOnlyAndHiddenFilesButNoDirectories) {
-  ScratchDir dir;
+  TempDir dir;
   for (const std::string name : {"PLAIN", "READONLY", "HIDDEN"}) WriteFile(dir.Path(name), "x");
   Attrib(dir.Path("READONLY"), "+r");
   Attrib(dir.Path("HIDDEN"), "+h");
@@ -91,7 +91,7 @@ TEST(WindowsFileExists, PlainReadOnlyAndHiddenFilesButNoDirectories) {
 }
 
 TEST(WindowsIndex, LookupIgnoresLetterCase) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFile(dir.Path("Game.zip"), "x");
   const std::string record = std::string(1, '\x08') + "GAME.ZIP" + std::string(4, '\0');
   WriteFile(dir.Path("FILES.PNX"), record);

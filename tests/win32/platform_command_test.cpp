@@ -42,7 +42,7 @@ TEST(RunCommand, ExitStatusOfTheInterpreter) {
 }
 
 TEST(RunCommand, QuotedValuesReachTheCommandLiterally) {
-  ScratchDir dir;
+  TempDir dir;
   for (const std::string name : {"A & B.ZIP", "C^D (1) !x!.ZIP", "\x8ERGER.ZIP"}) {
     std::string quoted;
     ASSERT_EQ(DosQuoteWord(dir.Path(name), quoted), 0);
@@ -50,13 +50,13 @@ TEST(RunCommand, QuotedValuesReachTheCommandLiterally) {
     ASSERT_EQ(DosRunCommand(Interpreter(), "echo stamped>" + quoted, exitStatus), 0) << name;
     EXPECT_EQ(exitStatus, 0);
   }
-  EXPECT_EQ(ReadFile(dir.Fs() / "A & B.ZIP"), "stamped\r\n");
-  EXPECT_EQ(ReadFile(dir.Fs() / "C^D (1) !x!.ZIP"), "stamped\r\n");
-  EXPECT_EQ(ReadFile(dir.Fs() / L"\u00C4RGER.ZIP"), "stamped\r\n");
+  EXPECT_EQ(ReadFile(dir.Path() / "A & B.ZIP"), "stamped\r\n");
+  EXPECT_EQ(ReadFile(dir.Path() / "C^D (1) !x!.ZIP"), "stamped\r\n");
+  EXPECT_EQ(ReadFile(dir.Path() / L"\u00C4RGER.ZIP"), "stamped\r\n");
 }
 
 TEST(RunCommand, InterpreterThatCannotStart) {
-  ScratchDir dir;
+  TempDir dir;
   int exitStatus = -1;
   EXPECT_EQ(DosRunCommand("", "exit 0", exitStatus), 2);
   EXPECT_EQ(DosRunCommand(dir.Path("NONE.EXE"), "exit 0", exitStatus), 2);

@@ -47,7 +47,7 @@ TEST(TextFile, LineEndsLongLinesAndTheEndMark) {
       {"1Ah at the start", "\x1Ax\r\n", {}},
       {"NUL and high bytes are text", "a\0b\xDB\r\n"s, {"a\0b\xDB"s}},
   };
-  ScratchDir dir;
+  TempDir dir;
   for (const auto& c : cases) {
     WriteFile(dir.Path("T.TXT"), c.Bytes);
     EXPECT_EQ(ReadLines(dir.Path("T.TXT")), c.Lines) << c.What;
@@ -55,7 +55,7 @@ TEST(TextFile, LineEndsLongLinesAndTheEndMark) {
 }
 
 TEST(TextFile, WrittenLinesEndInCrLfAndCreateEmpties) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFile(dir.Path("OUT.TXT"), "old contents that are longer");
   DosHandle handle = -1;
   ASSERT_EQ(DosCreateText(dir.Path("OUT.TXT"), handle), 0);
@@ -78,7 +78,7 @@ TEST(TextFile, AppendingCutsAtAnEndMarkAmongTheLast128Bytes) {
       {"end mark before the last 128 bytes stays", "\x1A" + std::string(200, 'y'),
        "\x1A" + std::string(200, 'y') + "new\r\n"},
   };
-  ScratchDir dir;
+  TempDir dir;
   for (const auto& c : cases) {
     WriteFile(dir.Path("LOG.TXT"), c.Before);
     DosHandle handle = -1;
@@ -90,8 +90,8 @@ TEST(TextFile, AppendingCutsAtAnEndMarkAmongTheLast128Bytes) {
 }
 
 TEST(TextFile, OpenErrorsAreTheDosCodes) {
-  ScratchDir dir;
-  std::filesystem::create_directory(dir.Fs() / "SUB");
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "SUB");
   WriteFile(dir.Path("RO.TXT"), "keep\r\n");
   Attrib(dir.Path("RO.TXT"), "+r");
   DosHandle handle = -1;
@@ -112,7 +112,7 @@ TEST(TextFile, OpenErrorsAreTheDosCodes) {
 }
 
 TEST(TextFile, HiddenFileIsRewrittenLikeAnyOther) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFile(dir.Path("H.LOG"), "old\r\n");
   Attrib(dir.Path("H.LOG"), "+h");
   DosHandle handle = -1;
@@ -123,11 +123,11 @@ TEST(TextFile, HiddenFileIsRewrittenLikeAnyOther) {
 }
 
 TEST(TextFile, CodePage437NamesReachTheFileSystemAsTheirCharacters) {
-  ScratchDir dir;
+  TempDir dir;
   DosHandle handle = -1;
   ASSERT_EQ(DosCreateText(dir.Path("\x8ERGER.TXT"), handle), 0);  // A umlaut
   EXPECT_EQ(DosClose(handle), 0);
-  EXPECT_TRUE(std::filesystem::exists(dir.Fs() / L"\u00C4RGER.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / L"\u00C4RGER.TXT"));
 }
 
 TEST(TextFile, TheNullDeviceSwallowsLines) {
@@ -149,7 +149,7 @@ std::vector<uint8_t> Record(const std::string& name) {
 }
 
 TEST(RecordFile, WrittenRecordsReadBackAndAShortOneGives100) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string path = dir.Path("FILES.PNX");
   WriteFile(path, "rubbish that create must remove");
   DosHandle handle = -1;
@@ -189,7 +189,7 @@ TEST(RecordFile, WrittenRecordsReadBackAndAShortOneGives100) {
 }
 
 TEST(RecordFile, OpenErrorsRenameAndErase) {
-  ScratchDir dir;
+  TempDir dir;
   DosHandle handle = -1;
   EXPECT_EQ(DosOpenRecords(dir.Path("FILES.PNX"), kRecord, handle), 2);
   EXPECT_EQ(DosCreateRecords(dir.Path("NODIR\\FILES.PNX"), kRecord, handle), 3);
@@ -197,18 +197,18 @@ TEST(RecordFile, OpenErrorsRenameAndErase) {
   WriteFile(dir.Path("FILES.PN$"), "new");
   EXPECT_EQ(DosRename(dir.Path("FILES.PN$"), dir.Path("FILES.PNX")), 0);
   EXPECT_EQ(ReadFile(dir.Path("FILES.PNX")), "new");
-  EXPECT_FALSE(std::filesystem::exists(dir.Fs() / "FILES.PN$"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "FILES.PN$"));
   EXPECT_EQ(DosRename(dir.Path("FILES.PN$"), dir.Path("FILES.PNX")), 2);
   Attrib(dir.Path("FILES.PNX"), "+r");
   EXPECT_EQ(DosOpenRecords(dir.Path("FILES.PNX"), kRecord, handle), 5);
   EXPECT_EQ(DosCreateRecords(dir.Path("FILES.PNX"), kRecord, handle), 5);
   Attrib(dir.Path("FILES.PNX"), "-r");
   EXPECT_EQ(DosErase(dir.Path("FILES.PNX")), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir.Fs() / "FILES.PNX"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "FILES.PNX"));
 }
 
 TEST(Attributes, FilesDirectoriesAndReadOnly) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFile(dir.Path("A.ZIP"), "a");
   WriteFile(dir.Path("RO.ZIP"), "a");
   Attrib(dir.Path("RO.ZIP"), "+r");

@@ -40,8 +40,8 @@ TEST(HostConventions, SplitPathAtBackslashSlashOrColon) {
 
 TEST(HostConventions, CurrentDirectoryHasNoClosingBackslashButAtTheRoot) {
   const std::filesystem::path before = std::filesystem::current_path();
-  ScratchDir dir;
-  std::filesystem::current_path(dir.Fs());
+  TempDir dir;
+  std::filesystem::current_path(dir.Path());
   const std::string below = DosCurrentDirectory();
   std::filesystem::current_path("C:\\");
   const std::string root = DosCurrentDirectory();

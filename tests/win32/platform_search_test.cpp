@@ -23,14 +23,14 @@ std::vector<std::string> Names(const std::string& dir, int& end) {
 }
 
 TEST(DirectorySearch, ReportsPlainFilesOnly) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string longName = "A long name with blanks & more.than.one.dot.ZIP";
   for (const std::string name :
        {"PLAIN.ZIP", "NOEXT", "HIDDEN.ZIP", "SYSTEM.ZIP", "READONLY.ZIP", ".DOTTED.ZIP"}) {
     WriteFile(dir.Path(name), "x");
   }
   WriteFile(dir.Path(longName), "x");
-  std::filesystem::create_directory(dir.Fs() / "SUBDIR.ZIP");
+  std::filesystem::create_directory(dir.Path() / "SUBDIR.ZIP");
   Attrib(dir.Path("HIDDEN.ZIP"), "+h");
   Attrib(dir.Path("SYSTEM.ZIP"), "+s");
   Attrib(dir.Path("READONLY.ZIP"), "+r");
@@ -41,9 +41,9 @@ TEST(DirectorySearch, ReportsPlainFilesOnly) {
 }
 
 TEST(DirectorySearch, NamesComeInCodePage437) {
-  ScratchDir dir;
-  WriteFile(dir.Fs() / L"\u00C4RGER.ZIP", "x");   // A umlaut: 8Eh
-  WriteFile(dir.Fs() / L"PRICE\u20AC.ZIP", "x");  // no euro sign in the code page
+  TempDir dir;
+  WriteFile(dir.Path() / L"\u00C4RGER.ZIP", "x");   // A umlaut: 8Eh
+  WriteFile(dir.Path() / L"PRICE\u20AC.ZIP", "x");  // no euro sign in the code page
   int end = 0;
   // A name that the code page cannot hold could not be handed on: left out.
   EXPECT_EQ(Names(dir.Dir(), end), std::vector<std::string>{"\x8ERGER.ZIP"});
@@ -51,9 +51,9 @@ TEST(DirectorySearch, NamesComeInCodePage437) {
 }
 
 TEST(DirectorySearch, CodesForEmptyMissingAndNonDirectories) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFile(dir.Path("FILE.TXT"), "x");
-  std::filesystem::create_directory(dir.Fs() / "EMPTY");
+  std::filesystem::create_directory(dir.Path() / "EMPTY");
   int end = 0;
   EXPECT_TRUE(Names(dir.Path("EMPTY\\"), end).empty());
   EXPECT_EQ(end, 18);
@@ -64,7 +64,7 @@ TEST(DirectorySearch, CodesForEmptyMissingAndNonDirectories) {
 }
 
 TEST(DirectorySearch, ClosedBeforeItsEndAndStartedAgain) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFile(dir.Path("A.ZIP"), "x");
   WriteFile(dir.Path("B.ZIP"), "x");
   DosSearch search;

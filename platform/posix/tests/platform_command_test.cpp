@@ -45,7 +45,7 @@ TEST(CommandTest, ExitStatusAndSignals) {
 }
 
 TEST(CommandTest, InterpreterThatCannotStart) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("not-executable"), "#!/bin/sh\nexit 0\n");
   chmod(scratch.Path("not-executable").c_str(), 0644);
   struct StartCase {
@@ -68,7 +68,7 @@ TEST(CommandTest, InterpreterThatCannotStart) {
 }
 
 TEST(CommandTest, InterpreterGetsDashCAndTheWholeCommand) {
-  ScratchDir scratch;
+  TempDir scratch;
   const std::string shell = scratch.Path("shell");
   WriteFile(shell, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$PNX_ARGS_FILE\"\n");
   chmod(shell.c_str(), 0755);
@@ -97,7 +97,7 @@ TEST(CommandTest, CtrlCDuringTheCommandDoesNotReachTheProgram) {
 }
 
 TEST(CommandTest, QuotedWordsReachTheCommandLiterally) {
-  ScratchDir scratch;
+  TempDir scratch;
   const std::string trap = scratch.Path("pwned");
   const std::vector<std::string> values = {
       "plain",

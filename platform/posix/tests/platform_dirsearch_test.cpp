@@ -26,7 +26,7 @@ std::vector<std::string> FindAll(const std::string& dir, int& endCode) {
 }
 
 TEST(DirSearchTest, ReportsPlainFilesOnly) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("A.ZIP"), "x");
   WriteFile(scratch.Path("noext"), "x");
   WriteFile(scratch.Path("with blank.arj"), "x");
@@ -49,7 +49,7 @@ TEST(DirSearchTest, ReportsPlainFilesOnly) {
 }
 
 TEST(DirSearchTest, EmptyAndMissingDirectories) {
-  ScratchDir scratch;
+  TempDir scratch;
   std::filesystem::create_directory(scratch.Path("empty"));
   WriteFile(scratch.Path("file"), "x");
   struct SearchCase {
@@ -71,7 +71,7 @@ TEST(DirSearchTest, EmptyAndMissingDirectories) {
 }
 
 TEST(DirSearchTest, ManySearchesInARowLeakNothing) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("a"), "x");
   WriteFile(scratch.Path("b"), "x");
   for (int i = 0; i < 200; ++i) {
@@ -86,7 +86,7 @@ TEST(DirSearchTest, ManySearchesInARowLeakNothing) {
 }
 
 TEST(DirSearchTest, ADirectoryRemovedDuringTheSearchEndsIt) {
-  ScratchDir scratch;
+  TempDir scratch;
   const std::string dir = scratch.Path("going");
   std::filesystem::create_directory(dir);
   for (int i = 0; i < 50; ++i) WriteFile(dir + "/f" + std::to_string(i), "x");
@@ -103,7 +103,7 @@ TEST(DirSearchTest, ADirectoryRemovedDuringTheSearchEndsIt) {
 }
 
 TEST(DirSearchTest, ManyEntries) {
-  ScratchDir scratch;
+  TempDir scratch;
   for (int i = 0; i < 3000; ++i) WriteFile(scratch.Path("F" + std::to_string(i) + ".ZIP"), "");
   int end = 0;
   EXPECT_EQ(FindAll(scratch.Dir(), end).size(), 3000u);

@@ -188,7 +188,7 @@ void PaintAndEnd(const std::string& out) {
 }
 
 TEST(ExitDeathTest, WithoutATerminalTheLastScreenIsPrinted) {
-  ScratchDir scratch;
+  TempDir scratch;
   const std::string out = scratch.Path("screen.txt");
   EXPECT_EXIT(PaintAndEnd(out), testing::ExitedWithCode(0), "");
   std::string expected = "Hello, sysop\n\n";

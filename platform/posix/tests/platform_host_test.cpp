@@ -43,7 +43,7 @@ TEST(HostTest, SplitPathAtTheLastSlashAndTheLastDot) {
 
 TEST(HostTest, CurrentDirectoryHasNoClosingSlashButAtTheRoot) {
   const std::filesystem::path before = std::filesystem::current_path();
-  ScratchDir scratch;
+  TempDir scratch;
   std::filesystem::current_path(scratch.Dir());
   EXPECT_EQ(DosCurrentDirectory(), std::filesystem::canonical(scratch.Dir()).string());
   std::filesystem::current_path("/");

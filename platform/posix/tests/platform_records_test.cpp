@@ -40,7 +40,7 @@ std::vector<std::string> ReadAll(DosHandle handle) {
 }
 
 TEST(RecordFileTest, WrittenRecordsReadBackAfterRewind) {
-  ScratchDir scratch;
+  TempDir scratch;
   DosHandle handle;
   ASSERT_EQ(DosCreateRecords(scratch.Path("FILES.PNX"), kSize, handle), 0);
   bool eof = false;
@@ -60,7 +60,7 @@ TEST(RecordFileTest, WrittenRecordsReadBackAfterRewind) {
 }
 
 TEST(RecordFileTest, ExistingRecordsAreReadInOrder) {
-  ScratchDir scratch;
+  TempDir scratch;
   std::string bytes;
   std::vector<std::string> expected;
   for (int i = 0; i < 300; ++i) {
@@ -75,7 +75,7 @@ TEST(RecordFileTest, ExistingRecordsAreReadInOrder) {
 }
 
 TEST(RecordFileTest, ARecordCutShortGives100) {
-  ScratchDir scratch;
+  TempDir scratch;
   for (size_t extra : {1u, 12u}) {
     SCOPED_TRACE(extra);
     WriteFile(scratch.Path("FILES.PNX"), Record(1) + Record(2).substr(0, extra));
@@ -95,7 +95,7 @@ TEST(RecordFileTest, ARecordCutShortGives100) {
 }
 
 TEST(RecordFileTest, WritingAfterReadingOverwritesTheNextRecords) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("FILES.PNX"), Record(0) + Record(1) + Record(2) + Record(3));
   DosHandle handle;
   ASSERT_EQ(DosOpenRecords(scratch.Path("FILES.PNX"), kSize, handle), 0);
@@ -114,7 +114,7 @@ TEST(RecordFileTest, WritingAfterReadingOverwritesTheNextRecords) {
 }
 
 TEST(RecordFileTest, CreateEmptiesAnExistingFile) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("FILES.PNX"), Record(1) + Record(2));
   DosHandle handle;
   ASSERT_EQ(DosCreateRecords(scratch.Path("FILES.PNX"), kSize, handle), 0);
@@ -124,7 +124,7 @@ TEST(RecordFileTest, CreateEmptiesAnExistingFile) {
 }
 
 TEST(RecordFileTest, TwentyThousandRecordsAreQuick) {
-  ScratchDir scratch;
+  TempDir scratch;
   std::vector<std::string> written;
   DosHandle handle;
   ASSERT_EQ(DosCreateRecords(scratch.Path("FILES.PNX"), kSize, handle), 0);
@@ -162,7 +162,7 @@ TEST(RecordFileTest, ADiskFullIsReportedByTheClose) {
 }
 
 TEST(RecordFileTest, FailedOpensGiveTheProgramsCodes) {
-  ScratchDir scratch;
+  TempDir scratch;
   std::filesystem::create_directory(scratch.Path("sub"));
   DosHandle handle;
   EXPECT_EQ(DosOpenRecords(scratch.Path("missing"), kSize, handle), 2);
@@ -177,7 +177,7 @@ TEST(RecordFileTest, FailedOpensGiveTheProgramsCodes) {
 }
 
 TEST(FileOperationTest, EraseAndRename) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("FILES.$$$"), "new");
   WriteFile(scratch.Path("FILES.PNX"), "old");
   EXPECT_EQ(DosRename(scratch.Path("FILES.$$$"), scratch.Path("FILES.PNX")), 0);
@@ -193,7 +193,7 @@ TEST(FileOperationTest, EraseAndRename) {
 }
 
 TEST(FileOperationTest, Attributes) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("plain"), "x");
   std::filesystem::create_directory(scratch.Path("sub"));
   ASSERT_EQ(mkfifo(scratch.Path("fifo").c_str(), 0600), 0);
@@ -239,7 +239,7 @@ void CheckReadOnlyFile(const std::string& path) {
 }
 
 TEST(FileOperationDeathTest, ReadOnlyFiles) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("readonly"), Record(1));
   namespace fs = std::filesystem;
   fs::permissions(scratch.Path("readonly"),

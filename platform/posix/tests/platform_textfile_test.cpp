@@ -65,7 +65,7 @@ TEST(TextFileTest, SplitsLinesLikeTheProgramExpects) {
        {std::string("a\0b\tc\x1B", 6)}},
       {"high bytes", "\xB0\xDB\xFF\r\n", {"\xB0\xDB\xFF"}},
   };
-  ScratchDir scratch;
+  TempDir scratch;
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = scratch.Path("lines.txt");
@@ -75,7 +75,7 @@ TEST(TextFileTest, SplitsLinesLikeTheProgramExpects) {
 }
 
 TEST(TextFileTest, CRLFAcrossABufferEdgeIsOneLineEnd) {
-  ScratchDir scratch;
+  TempDir scratch;
   // The CR falls on the last byte of any read buffer of a power-of-two size,
   // the LF on the first byte of the next fill.
   for (size_t edge = 512; edge <= 65536; edge *= 2) {
@@ -89,7 +89,7 @@ TEST(TextFileTest, CRLFAcrossABufferEdgeIsOneLineEnd) {
 }
 
 TEST(TextFileTest, ReadingPastTheEndGivesEmptyLines) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("a.txt"),
             "A\x1A"
             "B");
@@ -107,7 +107,7 @@ TEST(TextFileTest, ReadingPastTheEndGivesEmptyLines) {
 }
 
 TEST(TextFileTest, WrittenLinesEndInCRLF) {
-  ScratchDir scratch;
+  TempDir scratch;
   DosHandle handle;
   ASSERT_EQ(DosCreateText(scratch.Path("out.txt"), handle), 0);
   EXPECT_EQ(DosWriteLine(handle, "first"), 0);
@@ -118,7 +118,7 @@ TEST(TextFileTest, WrittenLinesEndInCRLF) {
 }
 
 TEST(TextFileTest, CreateEmptiesAnExistingFile) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("out.txt"), "old contents\r\n");
   DosHandle handle;
   ASSERT_EQ(DosCreateText(scratch.Path("out.txt"), handle), 0);
@@ -148,7 +148,7 @@ TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMark) {
       {"end mark before the last 128 bytes stays", "\x1A" + std::string(200, 'z'),
        "\x1A" + std::string(200, 'z') + "N\r\n"},
   };
-  ScratchDir scratch;
+  TempDir scratch;
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = scratch.Path("log.txt");
@@ -170,7 +170,7 @@ TEST(TextFileTest, AFullDiskGives101) {
 }
 
 TEST(TextFileTest, FailedOpensGiveTheProgramsCodes) {
-  ScratchDir scratch;
+  TempDir scratch;
   std::filesystem::create_directory(scratch.Path("sub"));
   WriteFile(scratch.Path("file"), "x");
   struct OpenCase {
@@ -198,7 +198,7 @@ TEST(TextFileTest, FailedOpensGiveTheProgramsCodes) {
 }
 
 TEST(TextFileTest, HandlesOfTheWrongKindAreRefused) {
-  ScratchDir scratch;
+  TempDir scratch;
   DosHandle out;
   ASSERT_EQ(DosCreateText(scratch.Path("out.txt"), out), 0);
   std::string line;
@@ -213,7 +213,7 @@ TEST(TextFileTest, HandlesOfTheWrongKindAreRefused) {
 }
 
 TEST(TextFileTest, TooManyOpenFilesGivesFour) {
-  ScratchDir scratch;
+  TempDir scratch;
   WriteFile(scratch.Path("a"), "x");
   std::vector<DosHandle> handles;
   int result = 0;
@@ -248,7 +248,7 @@ void OpenFifoWhileCtrlCArrives(const std::string& fifo) {
 }
 
 TEST(TextFileDeathTest, BreakDuringABlockingOpenEndsWith255) {
-  ScratchDir scratch;
+  TempDir scratch;
   const std::string fifo = scratch.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EXIT(OpenFifoWhileCtrlCArrives(fifo), testing::ExitedWithCode(255), "");
