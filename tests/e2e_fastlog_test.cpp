@@ -11,24 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBarOpen =
-    "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
-const std::string kBarClose =
-    " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
-const std::string kDateTime = R"(\d{1,2}\.\d{1,2}\.\d{4} \d\d:\d\d:\d\d)";
-
-std::string Record(const std::string& name) {
-  std::string record(1, static_cast<char>(name.size()));
-  record += name;
-  record.resize(13, '\0');
-  return record;
-}
-
-std::string Escaped(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
-}
-
 class FastLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +47,7 @@ TEST_F(FastLogTest, FastModeStampsOnlyWhatIsNew) {
   const RunResult second = Run("FASTER\r\n");
   EXPECT_EQ(second.ExitCode, 0);
   EXPECT_EQ(Seen(), Files() + "/C.ZIP\n");
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("B.ZIP") + Record("C.ZIP"));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
 }
 
 TEST_F(FastLogTest, FailedPackerIsTriedAgainNextRun) {
@@ -74,7 +56,7 @@ TEST_F(FastLogTest, FailedPackerIsTriedAgainNextRun) {
   EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), "");
   ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
   EXPECT_EQ(Seen(), Files() + "/A.ZIP\n");
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("A.ZIP"));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("A.ZIP"));
 }
 
 TEST_F(FastLogTest, LevelTwoLogOfANormalRun) {
@@ -87,10 +69,13 @@ TEST_F(FastLogTest, LevelTwoLogOfANormalRun) {
                 .ExitCode,
             0);
   const std::string expected =
-      Escaped(kBarOpen) + kDateTime + " - Pennonix v1\\.00" + Escaped(kBarClose) + "\r\n" +
-      Escaped("\xDA " + Files() + "/games/..\r\n  CHANGED BANNER AT BLOCKS.ZIP\r\n\xC0--\r\n") +
-      Escaped("UNGUELTiGES VERZEiCHNiS! [" + Files() + "/none/]\r\n") + Escaped(kBarOpen) +
-      kDateTime + " - on for 00:00:0\\d" + Escaped(kBarClose) + "\r\n\r\n";
+      RegexEscaped(kLogBarOpen) + kLogDateTime + " - Pennonix v1\\.00" +
+      RegexEscaped(kLogBarClose) + "\r\n" +
+      RegexEscaped("\xDA " + Files() +
+                   "/games/..\r\n  CHANGED BANNER AT BLOCKS.ZIP\r\n\xC0--\r\n") +
+      RegexEscaped("UNGUELTiGES VERZEiCHNiS! [" + Files() + "/none/]\r\n") +
+      RegexEscaped(kLogBarOpen) + kLogDateTime + " - on for 00:00:0\\d" +
+      RegexEscaped(kLogBarClose) + "\r\n\r\n";
   EXPECT_TRUE(std::regex_match(Log(), std::regex(expected))) << Log();
 }
 
@@ -104,11 +89,11 @@ TEST_F(FastLogTest, LogLevelsAndAppending) {
   ASSERT_EQ(Run(log + "FASTER\r\nLOGLEVEL 2\r\n").ExitCode, 0);  // appended, file is there
   WriteFile(Files() + "/B.ZIP", "b");
   ASSERT_EQ(Run(log + "FASTER\r\nLOGLEVEL 2\r\n").ExitCode, 0);
-  const std::string run = Escaped(kBarOpen) + kDateTime + " - Pennonix v1\\.00" +
-                          Escaped(kBarClose) + "\r\n" +
-                          Escaped("\xDA " + Files() + "/..\r\n  CHANGED AND iNDEXED ");
-  const std::string footer = "\r\n\xC0--\r\n" + Escaped(kBarOpen) + kDateTime +
-                             " - on for 00:00:0\\d" + Escaped(kBarClose) + "\r\n\r\n";
+  const std::string run = RegexEscaped(kLogBarOpen) + kLogDateTime + " - Pennonix v1\\.00" +
+                          RegexEscaped(kLogBarClose) + "\r\n" +
+                          RegexEscaped("\xDA " + Files() + "/..\r\n  CHANGED AND iNDEXED ");
+  const std::string footer = "\r\n\xC0--\r\n" + RegexEscaped(kLogBarOpen) + kLogDateTime +
+                             " - on for 00:00:0\\d" + RegexEscaped(kLogBarClose) + "\r\n\r\n";
   EXPECT_TRUE(
       std::regex_match(Log(), std::regex(run + "A\\.ZIP" + footer + run + "B\\.ZIP" + footer)))
       << Log();
@@ -163,11 +148,11 @@ void ExpectErrorScreen(const RunResult& run, int code) {
 
 TEST_F(FastLogTest, IncompleteIndexEndsWithTheErrorScreen) {
   WriteFile(Files() + "/A.ZIP", "a");
-  WriteFile(Files() + "/FILES.PNX", Record("A.ZIP") + "x");
+  WriteFile(Files() + "/FILES.PNX", IndexRecord("A.ZIP") + "x");
   const RunResult run = Run("FASTER\r\n");
   EXPECT_EQ(run.ExitCode, 100);
   ExpectErrorScreen(run, 100);
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("A.ZIP") + "x");
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("A.ZIP") + "x");
   EXPECT_FALSE(fs::exists(root_ / "seen"));
 }
 
@@ -209,7 +194,7 @@ TEST_F(FullDiskTest, IndexOnAFullDiskKeepsTheOldIndex) {
   for (int i = 0; i < 200; ++i) {
     const std::string name = "F" + std::to_string(i) + ".ZIP";
     WriteFile(mount_ + "/" + name, "");
-    old += Record(name);
+    old += IndexRecord(name);
   }
   WriteFile(mount_ + "/FILES.PNX", old);
   WriteFile(mount_ + "/NEW.ZIP", "");

@@ -56,14 +56,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A record of the fast-mode index: length byte, name, zero bytes.
-std::string Record(const std::string& name) {
-  std::string record(1, static_cast<char>(name.size()));
-  record += name;
-  record.resize(13, '\0');
-  return record;
-}
-
 // Whether the text has the form of the pattern, character for character:
 // "#" stands for a decimal digit, "%" for an upper-case hexadecimal digit.
 bool Like(const std::string& text, const std::string& pattern) {
@@ -512,7 +504,7 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
       << log;
   EXPECT_EQ(footer.find("\r\n"), footer.size() - 4) << log;  // the footer line, then the empty line
 
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record(name));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord(name));
   EXPECT_FALSE(fs::exists(Files() + "/FILES.$$$"));
   const RunResult next =
       RunPennonix(Config("ARC   ZIP echo @NAME@ >>" + root_ / "seen2" + "\r\nFASTER\r\n"), Files());
@@ -615,7 +607,7 @@ TEST_F(TerminalRunTest, CtrlCDuringAPackerEndsOnlyThePacker) {
 // line blinking, the cursor behind it.
 TEST_F(TerminalRunTest, RuntimeErrorScreen) {
   WriteFile(Files() + "/A.ZIP", "a");
-  WriteFile(Files() + "/FILES.PNX", Record("A.ZIP") + "x");
+  WriteFile(Files() + "/FILES.PNX", IndexRecord("A.ZIP") + "x");
   const std::string args = Config("ARC   ZIP true\r\nFASTER\r\n");
   Start(args);
   ASSERT_EQ(WaitForExit(), 100) << pane_->Capture().Dump();

@@ -22,12 +22,6 @@ namespace {
 const std::string kWindowsProgram = PENNONIX_WINDOWS_PROGRAM;
 const std::string kWine = std::string(PENNONIX_SOURCE_DIR) + "/scripts/wine";
 
-const std::string kBarOpen =
-    "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
-const std::string kBarClose =
-    " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
-const std::string kDateTime = R"(\d{1,2}\.\d{1,2}\.\d{4} \d\d:\d\d:\d\d)";
-
 // The Linux root is drive Z: in wine's prefix.
 std::string WinPath(const std::string& path) {
   std::string windows = "Z:" + path;
@@ -35,18 +29,6 @@ std::string WinPath(const std::string& path) {
     if (c == '/') c = '\\';
   }
   return windows;
-}
-
-std::string Escaped(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
-}
-
-std::string Record(const std::string& name) {
-  std::string record(1, static_cast<char>(name.size()));
-  record += name;
-  record.resize(13, '\0');
-  return record;
 }
 
 RunResult Split(RunResult result) {
@@ -255,20 +237,20 @@ TEST_F(WineTest, OneIndexServesBothBuilds) {
   const std::string fast = "FASTER\r\n";
   WriteFile(Files() + "/A.ZIP", "a");
   ASSERT_EQ(Windows(fast + "ARC   ZIP type @BANNER@>>@NAME@\r\n").ExitCode, 0);
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("A.ZIP"));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("A.ZIP"));
   EXPECT_FALSE(fs::exists(Files() + "/FILES.$$$"));
 
   WriteFile(Files() + "/B.ZIP", "b");
   ASSERT_EQ(Linux(fast + "ARC   ZIP echo @NAME@ >>" + root_ / "seen").ExitCode, 0);
   EXPECT_EQ(ReadFile(root_ / "seen"), Files() + "/B.ZIP\n");
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("A.ZIP") + Record("B.ZIP"));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("A.ZIP") + IndexRecord("B.ZIP"));
 
   fs::remove(Files() + "/A.ZIP");
   WriteFile(Files() + "/C.ZIP", "c");
   ASSERT_EQ(Windows(fast + "ARC   ZIP type @BANNER@>>@NAME@\r\n").ExitCode, 0);
   EXPECT_EQ(ReadFile(Files() + "/B.ZIP"), "b");  // done by the Linux build already
   EXPECT_EQ(ReadFile(Files() + "/C.ZIP"), "cbanner\r\n");
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("B.ZIP") + Record("C.ZIP"));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
 }
 
 TEST_F(WineTest, LevelTwoLogInCodePage437WithCrLf) {
@@ -283,12 +265,13 @@ TEST_F(WineTest, LevelTwoLogInCodePage437WithCrLf) {
   const std::string games = Upcase(WinFiles() + "\\GAMES\\");
   const std::string none = Upcase(WinFiles() + "\\NONE\\");
   const std::string expected =
-      Escaped(kBarOpen) + kDateTime + " - Pennonix v1\\.00" + Escaped(kBarClose) + "\r\n" +
-      Escaped("\xDA " + games + "..\r\n  CHANGED AND iNDEXED BLOCKS.ZIP\r\n\xC0--\r\n") +
-      Escaped("! UNGUELTiGES VERZEiCHNiS! [" + none + "]\r\n") + Escaped(kBarOpen) + kDateTime +
-      " - on for 00:00:\\d\\d" + Escaped(kBarClose) + "\r\n\r\n";
+      RegexEscaped(kLogBarOpen) + kLogDateTime + " - Pennonix v1\\.00" +
+      RegexEscaped(kLogBarClose) + "\r\n" +
+      RegexEscaped("\xDA " + games + "..\r\n  CHANGED AND iNDEXED BLOCKS.ZIP\r\n\xC0--\r\n") +
+      RegexEscaped("! UNGUELTiGES VERZEiCHNiS! [" + none + "]\r\n") + RegexEscaped(kLogBarOpen) +
+      kLogDateTime + " - on for 00:00:\\d\\d" + RegexEscaped(kLogBarClose) + "\r\n\r\n";
   EXPECT_TRUE(std::regex_match(Log(), std::regex(expected))) << Log();
-  EXPECT_EQ(ReadFile(Files() + "/games/FILES.PNX"), Record("BLOCKS.ZIP"));
+  EXPECT_EQ(ReadFile(Files() + "/games/FILES.PNX"), IndexRecord("BLOCKS.ZIP"));
 }
 
 TEST_F(WineTest, AppendingCutsAtACtrlZInTheTail) {
@@ -302,7 +285,7 @@ TEST_F(WineTest, AppendingCutsAtACtrlZInTheTail) {
 
 TEST_F(WineTest, IncompleteIndexEndsWithTheErrorScreen) {
   WriteFile(Files() + "/A.ZIP", "a");
-  WriteFile(Files() + "/FILES.PNX", Record("A.ZIP") + "x");
+  WriteFile(Files() + "/FILES.PNX", IndexRecord("A.ZIP") + "x");
   const RunResult run = Windows("FASTER\r\nARC   ZIP type @BANNER@>>@NAME@\r\n");
   EXPECT_EQ(run.ExitCode, 100);
   ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
@@ -312,7 +295,7 @@ TEST_F(WineTest, IncompleteIndexEndsWithTheErrorScreen) {
       run.Screen[14],
       std::regex(std::string(23, ' ') + "RUNTIME ERROR 100 AT [0-9A-F]{4}:[0-9A-F]{4}!!!")))
       << run.Screen[14];
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), Record("A.ZIP") + "x");
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("A.ZIP") + "x");
   EXPECT_EQ(ReadFile(Files() + "/A.ZIP"), "a");
 }
 

@@ -14,15 +14,6 @@
 
 namespace {
 
-// One 13-byte record: length byte, name, then the given tail bytes (zeros
-// when none are given).
-std::string Record(const std::string& name, const std::string& tail = "") {
-  std::string record(1, static_cast<char>(name.size()));
-  record += name + tail;
-  record.resize(13, '\0');
-  return record;
-}
-
 class IndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,22 +39,23 @@ TEST_F(IndexTest, NewDirectoryGetsTheNamesDoneInOrder) {
   AddToIndex("A.ZIP");
   EXPECT_TRUE(IsIndexed("B.ZIP"));
   RebuildIndex();
-  EXPECT_EQ(Index(), Record("B.ZIP") + Record("A.ZIP"));
+  EXPECT_EQ(Index(), IndexRecord("B.ZIP") + IndexRecord("A.ZIP"));
   EXPECT_FALSE(FileExists(dir_ / "FILES.$$$"));
 }
 
 TEST_F(IndexTest, DeletedArchivesAndEmptyOrOverlongRecordsDropOut) {
   Archive("KEEP1.ZIP");
   Archive("KEEP2.ZIP");
-  std::string overlong = Record("X");
+  std::string overlong = IndexRecord("X");
   overlong[0] = 13;
-  WriteFile(dir_ / "FILES.PNX", Record("KEEP1.ZIP") + Record("GONE.ZIP") + Record("") + overlong +
-                                    Record("..") + Record("KEEP2.ZIP"));
+  WriteFile(dir_ / "FILES.PNX", IndexRecord("KEEP1.ZIP") + IndexRecord("GONE.ZIP") +
+                                    IndexRecord("") + overlong + IndexRecord("..") +
+                                    IndexRecord("KEEP2.ZIP"));
   ASSERT_TRUE(PrepareIndex());
   EXPECT_TRUE(IsIndexed("KEEP2.ZIP"));
   EXPECT_FALSE(IsIndexed("GONE.ZIP"));
   RebuildIndex();
-  EXPECT_EQ(Index(), Record("KEEP1.ZIP") + Record("KEEP2.ZIP"));
+  EXPECT_EQ(Index(), IndexRecord("KEEP1.ZIP") + IndexRecord("KEEP2.ZIP"));
 }
 
 TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
@@ -71,7 +63,7 @@ TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
   for (int i = 1; i <= 305; ++i) {
     const std::string name = "F" + std::to_string(i) + ".ZIP";
     Archive(name);
-    old += Record(name);
+    old += IndexRecord(name);
   }
   WriteFile(dir_ / "FILES.PNX", old);
   ASSERT_TRUE(PrepareIndex());
@@ -81,7 +73,7 @@ TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
   AddToIndex("NEW.ZIP");
   RebuildIndex();
   // The new name takes the tail of the record read last.
-  EXPECT_EQ(Index(), old + Record("NEW.ZIP", "P"));
+  EXPECT_EQ(Index(), old + IndexRecord("NEW.ZIP", "P"));
 }
 
 // Bytes after a name are what the record they come from held before: a slot
@@ -89,20 +81,20 @@ TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
 // a new name takes the tail of the record read or written last.
 TEST_F(IndexTest, TailBytesAreWrittenAsTheyStand) {
   Archive("LONGNAME.ZIP");
-  WriteFile(dir_ / "FILES.PNX", Record("LONGNAME.ZIP"));
+  WriteFile(dir_ / "FILES.PNX", IndexRecord("LONGNAME.ZIP"));
   ASSERT_TRUE(PrepareIndex());
   RebuildIndex();
-  EXPECT_EQ(Index(), Record("LONGNAME.ZIP"));
+  EXPECT_EQ(Index(), IndexRecord("LONGNAME.ZIP"));
 
   TempDir second;
   AreaList.Areas[1] = second.Path().string() + "/";
   WriteFile(second / "A.ZIP", "archive");
-  WriteFile(second / "FILES.PNX", Record("A.ZIP", "12345678"));
+  WriteFile(second / "FILES.PNX", IndexRecord("A.ZIP", "12345678"));
   ASSERT_TRUE(PrepareIndex());
   AddToIndex("B.Z");
   RebuildIndex();
   EXPECT_EQ(ReadFile(second / "FILES.PNX"),
-            Record("A.ZIP", "AME.ZIP") + Record("B.Z", "IP12345678"));
+            IndexRecord("A.ZIP", "AME.ZIP") + IndexRecord("B.Z", "IP12345678"));
 }
 
 TEST_F(IndexTest, NamesCompareByteForByteAndLongNamesAreNotRecorded) {
@@ -113,7 +105,7 @@ TEST_F(IndexTest, NamesCompareByteForByteAndLongNamesAreNotRecorded) {
   AddToIndex("a-long-name.ZIP");
   EXPECT_FALSE(IsIndexed("a-long-name.ZIP"));
   RebuildIndex();
-  EXPECT_EQ(Index(), Record("lower.zip"));
+  EXPECT_EQ(Index(), IndexRecord("lower.zip"));
   WriteFile(dir_ / "lower.zip", "archive");
   ASSERT_TRUE(PrepareIndex());  // found again on the next run
   EXPECT_TRUE(IsIndexed("lower.zip"));
@@ -136,14 +128,14 @@ TEST_F(IndexTest, IndexThatCannotBeOpenedOrCreated) {
 
 TEST_F(IndexTest, ReadOnlyIndexIsLeftAlone) {
   Archive("A.ZIP");
-  WriteFile(dir_ / "FILES.PNX", Record("A.ZIP"));
+  WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP"));
   RunShell("chmod a-w " + ShellQuote(dir_ / "FILES.PNX"));
   EXPECT_FALSE(PrepareIndex());
-  EXPECT_EQ(Index(), Record("A.ZIP"));
+  EXPECT_EQ(Index(), IndexRecord("A.ZIP"));
 }
 
 TEST_F(IndexTest, LeftoverCompanionFileIsEmptied) {
-  WriteFile(dir_ / "FILES.$$$", Record("OLD.ZIP"));
+  WriteFile(dir_ / "FILES.$$$", IndexRecord("OLD.ZIP"));
   ASSERT_TRUE(PrepareIndex());
   EXPECT_FALSE(IsIndexed("OLD.ZIP"));
   RebuildIndex();
@@ -152,9 +144,9 @@ TEST_F(IndexTest, LeftoverCompanionFileIsEmptied) {
 
 TEST_F(IndexTest, IncompleteLastRecordEndsTheRunWithCode100) {
   Archive("A.ZIP");
-  WriteFile(dir_ / "FILES.PNX", Record("A.ZIP") + "x");
+  WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP") + "x");
   EXPECT_EXIT(PrepareIndex(), ::testing::ExitedWithCode(100), "");
-  EXPECT_EQ(Index(), Record("A.ZIP") + "x");
+  EXPECT_EQ(Index(), IndexRecord("A.ZIP") + "x");
 }
 
 }  // namespace
