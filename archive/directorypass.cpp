@@ -36,13 +36,9 @@ const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 // before the run ends.
 bool gIndexOpen = false;
 
-std::string Dir() {
-  return AreaList.Areas[CurrentArea];
-}
-
 void ShowDirectory() {
   WriteAt(17, 13, 7, 0, std::string(51, ' '));
-  WriteAt(17, 13, 7, 0, ShortenPath(Dir(), 50));
+  WriteAt(17, 13, 7, 0, ShortenPath(CurrentAreaPath(), 50));
 }
 
 void ShowName(const std::string& name) {
@@ -52,7 +48,7 @@ void ShowName(const std::string& name) {
 
 void LogAreaHeader() {
   if (AreaHeaderOpen) return;
-  LogLine("\xDA " + Dir() + "..");
+  LogLine("\xDA " + CurrentAreaPath() + "..");
   AreaHeaderOpen = true;
 }
 
@@ -75,6 +71,12 @@ void CountSuccess() {
   }
 }
 
+// The error line of a command, with the command as expanded.
+void LogCommandError(const char* what, int code, const PackerEntry& packer) {
+  if (RunSettings.LogLevel == 0) return;
+  LogLine(std::string(what) + " (#" + LongToStr(code) + "): " + ExpandCommand(packer.Command).Text);
+}
+
 // One packer on the found file.
 void TryPacker() {
   const PackerEntry& packer = PackerTable.Packers[CurrentPacker];
@@ -84,17 +86,11 @@ void TryPacker() {
   ShowStatus("CHANGiNG BANNER...");
   RunCommand(ExpandCommand(packer.Command));
   if (CommandFailed) {
-    if (RunSettings.LogLevel > 0) {
-      LogLine("DOS ERROR (#" + LongToStr(CommandError) +
-              "): " + ExpandCommand(packer.Command).Text);
-    }
+    LogCommandError("DOS ERROR", CommandError, packer);
   } else if (PackerStatus != 0) {
     // A packer that ran but failed has not stamped the archive: it is not
     // counted, indexed or logged as changed, so the next run tries it again.
-    if (RunSettings.LogLevel > 0) {
-      LogLine("PACKER ERROR (#" + LongToStr(PackerStatus) +
-              "): " + ExpandCommand(packer.Command).Text);
-    }
+    LogCommandError("PACKER ERROR", PackerStatus, packer);
   } else {
     CountSuccess();
   }
@@ -118,14 +114,14 @@ void PollKeyboard() {
 void ReportInvalidDirectory(const std::string& logText) {
   ShowStatus(kInvalidDirectory);
   Wait(2000);
-  if (RunSettings.LogLevel > 0) LogLine(logText + " [" + Dir() + "]");
+  if (RunSettings.LogLevel > 0) LogLine(logText + " [" + CurrentAreaPath() + "]");
 }
 
 void ProcessArea() {
   AreaHeaderOpen = false;
   WriteAt(18, 12, 7, 0, "SEARCHiNG...");
   ShowDirectory();
-  int code = DosFindFirst(Dir() + "*.*", kPlainFiles, FoundFile);
+  int code = DosFindFirst(CurrentAreaPath() + "*.*", kPlainFiles, FoundFile);
   if (RunSettings.FastMode) {
     if (!PrepareIndex()) {
       DosFindClose(FoundFile);
@@ -150,6 +146,10 @@ void ProcessArea() {
 }
 
 }  // namespace
+
+const std::string& CurrentAreaPath() {
+  return AreaList.Areas[CurrentArea];
+}
 
 std::string ExtensionOf(const std::string& name) {
   std::string dir;

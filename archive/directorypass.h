@@ -27,6 +27,9 @@ extern uint8_t LastKey;
 extern TimeOfDay StartTime;
 extern CountersRecord Counters;
 
+// The directory being worked on, with its closing separator.
+const std::string& CurrentAreaPath();
+
 // The extension of a found name: what follows its last dot.
 std::string ExtensionOf(const std::string& name);
 

@@ -6,7 +6,6 @@
 #include "archive/packercommands.h"
 
 #include "archive/directorypass.h"
-#include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
@@ -44,7 +43,7 @@ ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
     } else if (macro == "BANNER") {
       AppendValue(command, RunSettings.BannerPath);
     } else if (macro == "NAME") {
-      AppendValue(command, AreaList.Areas[CurrentArea] + FoundFile.Name);
+      AppendValue(command, CurrentAreaPath() + FoundFile.Name);
     }
   }
   command.OwnRedirect = ContainsText(ownText, ">");

@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "archive/directorypass.h"
-#include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
@@ -24,10 +23,6 @@ namespace {
 DosHandle gIndexFile = -1;
 DosHandle gTempIndexFile = -1;
 std::unordered_set<std::string> gIndexedNames;
-
-std::string AreaDir() {
-  return AreaList.Areas[CurrentArea];
-}
 
 std::string RecordName(const uint8_t* record) {
   return std::string(reinterpret_cast<const char*>(record + 1), record[0]);
@@ -45,7 +40,7 @@ void KeepEntry() {
   const uint8_t length = IndexBuffer[0];
   if (length == 0 || length > kIndexNameCapacity) return;
   const std::string name = RecordName(IndexBuffer);
-  if (!FileExists(AreaDir() + name)) return;
+  if (!FileExists(CurrentAreaPath() + name)) return;
   if (IndexCount < kIndexTableSize) {
     std::memcpy(IndexTable[++IndexCount], IndexBuffer, length + 1u);
   } else {
@@ -57,12 +52,12 @@ void KeepEntry() {
 }  // namespace
 
 bool PrepareIndex() {
-  const std::string indexPath = AreaDir() + "FILES.PNX";
+  const std::string indexPath = CurrentAreaPath() + "FILES.PNX";
   if (DosOpenRecords(indexPath, kIndexRecordSize, gIndexFile) != 0 &&
       DosCreateRecords(indexPath, kIndexRecordSize, gIndexFile) != 0) {
     return false;
   }
-  CheckIo(DosCreateRecords(AreaDir() + "FILES.$$$", kIndexRecordSize, gTempIndexFile));
+  CheckIo(DosCreateRecords(CurrentAreaPath() + "FILES.$$$", kIndexRecordSize, gTempIndexFile));
   IndexCount = 0;
   gIndexedNames.clear();
   for (;;) {
@@ -91,7 +86,7 @@ void AddToIndex(const std::string& name) {
 }
 
 void RebuildIndex() {
-  const std::string newPath = AreaDir() + "FILES.PN$";
+  const std::string newPath = CurrentAreaPath() + "FILES.PN$";
   CheckIo(DosRewind(gTempIndexFile));
   CheckIo(DosClose(gIndexFile));
   gIndexFile = -1;
@@ -108,7 +103,7 @@ void RebuildIndex() {
   CheckIo(DosClose(newIndex));
   CheckIo(DosClose(gTempIndexFile));
   gTempIndexFile = -1;
-  CheckIo(DosRename(newPath, AreaDir() + "FILES.PNX"));
-  CheckIo(DosErase(AreaDir() + "FILES.$$$"));
+  CheckIo(DosRename(newPath, CurrentAreaPath() + "FILES.PNX"));
+  CheckIo(DosErase(CurrentAreaPath() + "FILES.$$$"));
   gIndexedNames.clear();
 }

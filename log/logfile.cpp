@@ -13,10 +13,23 @@ RunDateRecord RunDate;
 const char* const VersionText = "v1.00";
 int LogFile = -1;
 
+namespace {
+
 const char* const kLogBarOpen =
     "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
 const char* const kLogBarClose =
     " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+
+}  // namespace
+
+std::string ClockText(uint16_t hours, uint16_t minutes, uint16_t seconds) {
+  return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds);
+}
+
+std::string LogBarLine(uint16_t hour, uint16_t minute, uint16_t second, const std::string& tail) {
+  return kLogBarOpen + LongToStr(RunDate.Day) + "." + LongToStr(RunDate.Month) + "." +
+         LongToStr(RunDate.Year) + " " + ClockText(hour, minute, second) + tail + kLogBarClose;
+}
 
 void OpenLog() {
   const DosDate date = DosGetDate();
@@ -36,10 +49,8 @@ void OpenLog() {
     return;
   }
   if (RunSettings.LogLevel == 2) {
-    LogLine(kLogBarOpen + LongToStr(RunDate.Day) + "." + LongToStr(RunDate.Month) + "." +
-            LongToStr(RunDate.Year) + " " + TwoDigits(StartTime.Hour) + ":" +
-            TwoDigits(StartTime.Minute) + ":" + TwoDigits(StartTime.Second) + " - Pennonix " +
-            VersionText + kLogBarClose);
+    LogLine(LogBarLine(StartTime.Hour, StartTime.Minute, StartTime.Second,
+                       std::string(" - Pennonix ") + VersionText));
   }
 }
 

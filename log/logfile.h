@@ -15,9 +15,12 @@ extern RunDateRecord RunDate;
 extern const char* const VersionText;
 extern int LogFile;  // handle of the open log
 
-// The bar texts that frame the run header and the footer.
-extern const char* const kLogBarOpen;
-extern const char* const kLogBarClose;
+// A time of day or a duration as hh:mm:ss, each part at least two digits.
+std::string ClockText(uint16_t hours, uint16_t minutes, uint16_t seconds);
+
+// The run header and the footer: the run's date and the time between the
+// bars, followed by `tail`.
+std::string LogBarLine(uint16_t hour, uint16_t minute, uint16_t second, const std::string& tail);
 
 // Opens the log at the start of the pass; turns logging off when it cannot
 // be created.

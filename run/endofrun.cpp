@@ -14,11 +14,6 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 24 * 3600;
 
-std::string ClockText(int32_t hours, int32_t minutes, int32_t seconds) {
-  return TwoDigits(static_cast<uint16_t>(hours)) + ":" + TwoDigits(static_cast<uint16_t>(minutes)) +
-         ":" + TwoDigits(static_cast<uint16_t>(seconds));
-}
-
 }  // namespace
 
 void FinishRun(uint8_t exitCode) {
@@ -28,9 +23,9 @@ void FinishRun(uint8_t exitCode) {
                     (endTime.Minute - StartTime.Minute) * 60 + (endTime.Second - StartTime.Second);
   // A pass that went past midnight ended on a later day than it began.
   if (elapsed < 0) elapsed += kSecondsPerDay;
-  const int32_t hours = elapsed / 3600;
-  const int32_t minutes = elapsed % 3600 / 60;
-  const int32_t seconds = elapsed % 60;
+  const auto hours = static_cast<uint16_t>(elapsed / 3600);
+  const auto minutes = static_cast<uint16_t>(elapsed % 3600 / 60);
+  const auto seconds = static_cast<uint16_t>(elapsed % 60);
   const std::string elapsedText = ClockText(hours, minutes, seconds);
 
   if (RunSettings.LogLevel == 2) {
@@ -38,10 +33,7 @@ void FinishRun(uint8_t exitCode) {
       if (AreaHeaderOpen) LogLine("\xC0--");
       LogLine("user pressed [esc]");
     }
-    LogLine(kLogBarOpen + LongToStr(RunDate.Day) + "." + LongToStr(RunDate.Month) + "." +
-            LongToStr(RunDate.Year) + " " +
-            ClockText(endTime.Hour, endTime.Minute, endTime.Second) + " - on for " + elapsedText +
-            kLogBarClose);
+    LogLine(LogBarLine(endTime.Hour, endTime.Minute, endTime.Second, " - on for " + elapsedText));
     LogLine("");
   }
   ShowStatus("ON FOR " + elapsedText + ".");
