@@ -12,8 +12,9 @@
 
 using DosExitHandler = void (*)();
 
-// First call of the program: keeps the arguments, sets up the terminal (or
-// notes that there is none), installs the break handlers.
+// First call of the program: keeps the arguments; at the first call only, it
+// also installs the break handlers and sets up the terminal (or notes that
+// there is none).
 void DosInit(int argc, char** argv);
 
 // Replaces the end-of-process handler and returns the one in place before.

@@ -2,8 +2,6 @@
 // of the host's single ones, and DosClose.
 #include "platform/openfiles.h"
 
-#include "platform/hostprocess.h"
-
 namespace {
 
 constexpr int kMaxOpenFiles = 32;
@@ -49,7 +47,7 @@ int WriteEverything(HostFd fd, const uint8_t* data, size_t length, int64_t offse
 }
 
 int DosClose(DosHandle handle) {
-  HostCheckBreak();
+  CheckBreak();
   if (handle < 1 || handle > kMaxOpenFiles) return 6;
   FileSlot& file = gFiles[handle - 1];
   if (file.Kind == FileKind::Closed) return 6;

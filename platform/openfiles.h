@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dosservices.h"
-#include "platform/hostfiles.h"
+#include "platform/host.h"
 
 enum class FileKind { Closed, TextRead, TextWrite, Records };
 

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/hostfiles.h"
-#include "platform/hostprocess.h"
+#include "platform/host.h"
 #include "platform/openfiles.h"
 
 namespace {
@@ -41,7 +40,7 @@ size_t Buffered(const FileSlot& file) {
 }
 
 int Open(const std::string& path, HostOpenMode mode, int recordSize, DosHandle& handle) {
-  HostCheckBreak();
+  CheckBreak();
   if (recordSize < 1) return HostBadArgument();
   if (int error = OpenFileSlot(path, mode, FileKind::Records, handle)) return error;
   FileSlot& file = *FindFileSlot(handle, FileKind::Records);
@@ -54,7 +53,7 @@ int Open(const std::string& path, HostOpenMode mode, int recordSize, DosHandle& 
 }
 
 FileSlot* Find(DosHandle handle) {
-  HostCheckBreak();
+  CheckBreak();
   return FindFileSlot(handle, FileKind::Records);
 }
 

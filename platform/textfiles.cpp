@@ -3,8 +3,7 @@
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/hostfiles.h"
-#include "platform/hostprocess.h"
+#include "platform/host.h"
 #include "platform/openfiles.h"
 
 namespace {
@@ -54,14 +53,14 @@ int SeekForAppend(HostFd fd) {
 }
 
 int OpenForWriting(const std::string& path, HostOpenMode mode, DosHandle& handle) {
-  HostCheckBreak();
+  CheckBreak();
   return OpenFileSlot(path, mode, FileKind::TextWrite, handle);
 }
 
 }  // namespace
 
 int DosOpenText(const std::string& path, DosHandle& handle) {
-  HostCheckBreak();
+  CheckBreak();
   if (int error = OpenFileSlot(path, HostOpenMode::Read, FileKind::TextRead, handle)) return error;
   FindFileSlot(handle, FileKind::TextRead)->Buffer.resize(kTextBufferSize);
   return 0;
@@ -81,14 +80,14 @@ int DosAppendText(const std::string& path, DosHandle& handle) {
 }
 
 int DosTextEof(DosHandle handle, bool& eof) {
-  HostCheckBreak();
+  CheckBreak();
   FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
   return AtEnd(*file, eof);
 }
 
 int DosReadLine(DosHandle handle, std::string& line) {
-  HostCheckBreak();
+  CheckBreak();
   line.clear();
   FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
@@ -113,7 +112,7 @@ int DosReadLine(DosHandle handle, std::string& line) {
 }
 
 int DosWriteLine(DosHandle handle, const std::string& line) {
-  HostCheckBreak();
+  CheckBreak();
   FileSlot* file = FindFileSlot(handle, FileKind::TextWrite);
   if (file == nullptr) return 6;
   std::string bytes = line;

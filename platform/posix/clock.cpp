@@ -1,4 +1,4 @@
-// clock.cpp: date, time and pauses.
+// clock.cpp: date, time and the pause.
 #include <time.h>
 
 #include <cerrno>
@@ -38,11 +38,8 @@ DosTime DosGetTime() {
                  static_cast<uint16_t>(nanoseconds / 10000000)};
 }
 
-// Without a terminal nobody watches the screen, so there is nothing to wait for.
-void DosWait(uint32_t microseconds) {
-  HostCheckBreak();
-  PosixPresent();
-  if (!PosixRendererActive()) return;
+// PosixPoll ends the process when a break arrives meanwhile.
+void HostPause(uint32_t microseconds) {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const int64_t end = now.tv_sec * kNanoseconds + now.tv_nsec + int64_t{microseconds} * 1000;

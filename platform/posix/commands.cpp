@@ -1,7 +1,6 @@
-// commands.cpp: quoting words for the shell and running a command through
-// the interpreter as "interpreter -c command", the way system(3) does: the
-// terminal in its normal mode, Ctrl-C left to the child, input from the null
-// device.
+// commands.cpp: quoting words for the shell and starting the interpreter as
+// "interpreter -c command", the way system(3) does: Ctrl-C left to the child,
+// input from the null device.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +8,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <string>
 
 #include "platform/dosservices.h"
@@ -96,20 +94,12 @@ int DosQuoteWord(const std::string& value, std::string& quoted) {
   return 0;
 }
 
-int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus) {
-  HostCheckBreak();
-  if (interpreter.empty()) return 2;
-  PosixPresent();
-  PosixTerminalNormal();
-  std::fflush(nullptr);
+int HostRunInterpreter(const std::string& interpreter, const std::string& command,
+                       int& exitStatus) {
   const IgnoredSignals saved = IgnoreKeyboardSignals();
   pid_t child = 0;
   const int spawnError = Spawn(interpreter, command, child);
   if (spawnError == 0) exitStatus = WaitFor(child);
   RestoreKeyboardSignals(saved);
-  PosixTerminalKeys();
-  PosixRedrawAll();  // the command may have written over the screen
-  PosixPresent();
-  HostCheckBreak();
   return spawnError == 0 ? 0 : PosixErrorCode(spawnError);
 }

@@ -1,6 +1,6 @@
-// dirsearch.cpp: the directory search. Reads the directory entry by entry,
-// so memory does not grow with its size, and reports the plain files (after
-// following links) whose names do not begin with a dot.
+// dirsearch.cpp: the directory search of the host. Reads the directory entry
+// by entry and reports the plain files (after following links) whose names
+// do not begin with a dot.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -8,19 +8,18 @@
 
 #include <string>
 
-#include "platform/dosservices.h"
 #include "platform/posix/posixhost.h"
 
 namespace {
-
-constexpr int kMaxSearches = 8;
 
 struct OpenSearch {
   DIR* Dir = nullptr;
   std::string Pattern;  // "" for every name
 };
 
-OpenSearch gSearches[kMaxSearches];
+OpenSearch* Open(HostSearch search) {
+  return reinterpret_cast<OpenSearch*>(search);
+}
 
 bool IsPlainFile(DIR* dir, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
@@ -37,51 +36,34 @@ bool Wanted(const OpenSearch& search, const dirent& entry) {
   return IsPlainFile(search.Dir, entry);
 }
 
-void CloseSlot(int slot) {
-  if (gSearches[slot].Dir != nullptr) closedir(gSearches[slot].Dir);
-  gSearches[slot] = OpenSearch{};
-}
-
-OpenSearch* SlotOf(const DosSearch& search) {
-  if (search.Handle < 0 || search.Handle >= kMaxSearches) return nullptr;
-  OpenSearch& slot = gSearches[search.Handle];
-  return slot.Dir != nullptr ? &slot : nullptr;
-}
-
 }  // namespace
 
-int DosFindFirst(const std::string& pattern, uint16_t, DosSearch& search) {
-  HostCheckBreak();
-  DosFindClose(search);
+int HostOpenSearch(const std::string& pattern, HostSearch& search) {
   const size_t slash = pattern.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
   const std::string names = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
-  int slot = 0;
-  while (slot < kMaxSearches && gSearches[slot].Dir != nullptr) ++slot;
-  if (slot == kMaxSearches) return 4;
-  gSearches[slot].Dir = opendir(dir.c_str());
-  if (gSearches[slot].Dir == nullptr) return 3;
-  if (names != "*.*" && names != "*") gSearches[slot].Pattern = names;
-  search.Handle = slot;
-  return DosFindNext(search);
+  DIR* opened = opendir(dir.c_str());
+  if (opened == nullptr) return 3;
+  OpenSearch* open = new OpenSearch{opened, ""};
+  if (names != "*.*" && names != "*") open->Pattern = names;
+  search = reinterpret_cast<HostSearch>(open);
+  return 0;
 }
 
-int DosFindNext(DosSearch& search) {
-  HostCheckBreak();
-  OpenSearch* open = SlotOf(search);
-  if (open == nullptr) return 18;
-  // readdir ends with nullptr at the end and on errors (such as a directory
-  // deleted meanwhile); either way the search is over.
+// readdir ends with nullptr at the end and on errors (such as a directory
+// deleted meanwhile); either way the search is over.
+bool HostNextFound(HostSearch search, std::string& name) {
+  OpenSearch* open = Open(search);
   while (const dirent* entry = readdir(open->Dir)) {
     if (!Wanted(*open, *entry)) continue;
-    search.Name = entry->d_name;
-    return 0;
+    name = entry->d_name;
+    return true;
   }
-  DosFindClose(search);
-  return 18;
+  return false;
 }
 
-void DosFindClose(DosSearch& search) {
-  if (SlotOf(search) != nullptr) CloseSlot(search.Handle);
-  search.Handle = -1;
+void HostCloseSearch(HostSearch search) {
+  OpenSearch* open = Open(search);
+  closedir(open->Dir);
+  delete open;
 }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/hostfiles.h"
 #include "platform/posix/posixhost.h"
 
 namespace {
@@ -119,7 +118,7 @@ int HostBadArgument() {
 }
 
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
-  HostCheckBreak();
+  CheckBreak();
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return PosixErrorCode(errno);
   if (S_ISDIR(info.st_mode)) {
@@ -134,11 +133,11 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
 }
 
 int DosErase(const std::string& path) {
-  HostCheckBreak();
+  CheckBreak();
   return unlink(path.c_str()) == 0 ? 0 : PosixErrorCode(errno);
 }
 
 int DosRename(const std::string& from, const std::string& to) {
-  HostCheckBreak();
+  CheckBreak();
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : PosixErrorCode(errno);
 }

@@ -6,10 +6,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <deque>
 #include <string>
 
-#include "platform/dosservices.h"
 #include "platform/posix/posixhost.h"
 
 namespace {
@@ -18,8 +16,6 @@ constexpr uint8_t kEscape = 27;
 constexpr int kSequenceWaitMs = 25;  // how long the rest of a sequence may take
 constexpr uint8_t kUnknownKey = 0xFF;
 constexpr size_t kMaxParameters = 16;
-
-std::deque<uint8_t> gKeys;
 
 struct KeyCode {
   int Key;  // final byte, or the number before "~"
@@ -91,65 +87,49 @@ uint8_t ReadControlSequence() {
 // Turns one byte that arrived, and what belongs to it, into key codes.
 void Decode(uint8_t byte) {
   if (byte != kEscape) {
-    gKeys.push_back(byte);
+    QueueKey(byte);
     return;
   }
   uint8_t next;
   if (!NextByte(next, kSequenceWaitMs)) {
-    gKeys.push_back(kEscape);  // a lone Esc
+    QueueKey(kEscape);  // a lone Esc
     return;
   }
   if (next == '[') {
-    gKeys.push_back(0);
-    gKeys.push_back(ReadControlSequence());
+    QueueKey(0);
+    QueueKey(ReadControlSequence());
     return;
   }
   if (next == 'O') {
     uint8_t letter;
-    gKeys.push_back(0);
-    gKeys.push_back(NextByte(letter, kSequenceWaitMs) ? LetterKey(letter) : kUnknownKey);
+    QueueKey(0);
+    QueueKey(NextByte(letter, kSequenceWaitMs) ? LetterKey(letter) : kUnknownKey);
     return;
   }
-  gKeys.push_back(kEscape);  // Esc followed by some other key
+  QueueKey(kEscape);  // Esc followed by some other key
   Decode(next);
 }
 
-// Takes everything that has arrived; waits up to timeoutMs for the first byte.
-void Gather(int timeoutMs) {
+// Takes everything that has arrived; waits up to timeoutMs for the first
+// byte. Returns whether anything came.
+bool Gather(int timeoutMs) {
+  bool any = false;
   uint8_t byte;
   while (NextByte(byte, timeoutMs)) {
     Decode(byte);
+    any = true;
     timeoutMs = 0;
   }
+  return any;
 }
 
 }  // namespace
 
-bool DosKeyPressed() {
-  HostCheckBreak();
-  PosixPresent();
-  if (!PosixKeyboardActive()) return false;
-  if (gKeys.empty()) Gather(0);
-  return !gKeys.empty();
-}
-
-// Waits for a key. Without a keyboard there is none to wait for: 0.
-uint8_t DosReadKey() {
-  HostCheckBreak();
-  PosixPresent();
-  while (gKeys.empty()) {
-    if (!PosixKeyboardActive()) return 0;
-    Gather(-1);
-    HostCheckBreak();
-    if (gKeys.empty()) {
-      // poll reported a hang-up or an error, not a key: there will be none.
-      struct pollfd input {
-        STDIN_FILENO, POLLIN, 0
-      };
-      if (poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) return 0;
-    }
-  }
-  const uint8_t key = gKeys.front();
-  gKeys.pop_front();
-  return key;
+bool HostReadKeys(bool wait) {
+  if (Gather(wait ? -1 : 0) || !wait) return true;
+  // poll reported a hang-up or an error, not a key: there will be none.
+  struct pollfd input {
+    STDIN_FILENO, POLLIN, 0
+  };
+  return !(poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)));
 }

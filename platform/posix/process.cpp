@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/dosservices.h"
-#include "platform/hostprocess.h"
 #include "platform/posix/posixhost.h"
 
 volatile sig_atomic_t gPosixBreakRequested = 0;
@@ -56,12 +55,16 @@ uintptr_t HostProgramBase() {
   return base;
 }
 
-void HostCheckBreak() {
-  if (gPosixBreakRequested && !ProcessEnding()) DosExit(255);
+bool HostBreakPending() {
+  return gPosixBreakRequested != 0;
+}
+
+[[noreturn]] void HostExit(int code) {
+  std::exit(code);
 }
 
 bool PosixInterrupted() {
-  HostCheckBreak();
+  CheckBreak();
   return gPosixBreakRequested != 0;
 }
 
@@ -78,7 +81,7 @@ int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout) 
   if (!gPosixBreakRequested) result = ppoll(fds, count, timeout, &previous);
   const int saved = errno;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  HostCheckBreak();
+  CheckBreak();
   errno = saved;
   return result;
 }
@@ -87,18 +90,17 @@ bool PosixSigintIgnoredAtStart() {
   return gSigintIgnored;
 }
 
-void DosInit(int argc, char** argv) {
-  SetProgramArguments(std::vector<std::string>(argv, argv + argc));
+std::vector<std::string> HostArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void HostStartProcess() {
   CatchBreak(SIGINT);
   CatchBreak(SIGTERM);
   CatchBreak(SIGHUP);
   // A closed pipe on standard output (pennonix | head) makes writes fail
   // instead of killing the process, so the exit code stays the program's.
   signal(SIGPIPE, SIG_IGN);
-  const bool screenIsTerminal = isatty(STDOUT_FILENO) == 1;
-  PosixRendererStart(screenIsTerminal);
-  PosixTerminalStart(PosixRendererActive());
-  EndThroughHandlersAtExit();
 }
 
 std::string DosProgramPath() {

@@ -1,69 +1,26 @@
-// renderer.cpp: brings the cell buffer to the terminal. A front buffer keeps
-// what the terminal shows; a present sends only the cells that differ, in one
-// write. Without a terminal the last screen is printed as text at the end.
+// renderer.cpp: the terminal's side of drawing the screen: the terminal
+// description decides whether standard output can show the cells, escape
+// sequences draw the changed runs, and iconv turns code page 437 into
+// characters.
 #include <iconv.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "platform/cp437.h"
 #include "platform/dosservices.h"
 #include "platform/posix/posixhost.h"
 
 namespace {
 
-constexpr int kCells = kScreenColumns * kScreenRows;
-
 // DOS colour numbers (black, blue, green, cyan, red, magenta, brown, grey) in
 // the terminal's order.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-bool gActive = false;
-int gVideoMode = 3;
-std::array<uint8_t, kScreenBytes> gFront{};
-bool gFrontValid = false;  // false: the terminal's content is unknown
-int gShownColumn = 0;      // where the terminal cursor was left; 0 unknown
-int gShownRow = 0;
-bool gSkipLastCell = false;  // drawing it would scroll the terminal
 std::string gAttributeSequence[256];
 std::string gReset;
-
-// Converts one code page 437 byte; "?" when the host cannot convert.
-std::string Convert(iconv_t converter, uint8_t character) {
-  if (converter == reinterpret_cast<iconv_t>(-1))
-    return character < 0x80 ? std::string(1, character) : "?";
-  char in[1] = {static_cast<char>(character)};
-  char out[8];
-  char* inPointer = in;
-  char* outPointer = out;
-  size_t inLeft = 1;
-  size_t outLeft = sizeof out;
-  if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1)) {
-    return "?";
-  }
-  return std::string(out, static_cast<size_t>(outPointer - out));
-}
-
-struct GlyphTable {
-  std::string Glyph[256];
-  GlyphTable() {
-    iconv_t converter = iconv_open("UTF-8", "CP437");
-    for (int c = 0; c < 256; ++c) {
-      if (c < 0x20) {
-        Glyph[c] = Utf8Of(kCp437ControlGlyphs[c]);
-      } else if (c == 0x7F) {
-        Glyph[c] = Utf8Of(kCp437DeleteGlyph);
-      } else {
-        Glyph[c] = Convert(converter, static_cast<uint8_t>(c));
-      }
-    }
-    if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
-  }
-};
 
 // The sequence that makes the terminal draw in a DOS attribute.
 std::string AttributeSequence(uint8_t attribute, int colours) {
@@ -85,7 +42,55 @@ std::string AttributeSequence(uint8_t attribute, int colours) {
   return sequence;
 }
 
-void WriteOut(const std::string& bytes) {
+// One code page 437 byte as UTF-32; "?" when iconv cannot convert it.
+char32_t Convert(iconv_t converter, uint8_t character) {
+  char in[1] = {static_cast<char>(character)};
+  unsigned char out[8];
+  char* inPointer = in;
+  char* outPointer = reinterpret_cast<char*>(out);
+  size_t inLeft = 1;
+  size_t outLeft = sizeof out;
+  if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) ||
+      sizeof out - outLeft != 4) {
+    return U'?';
+  }
+  return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+}
+
+}  // namespace
+
+void HostCodePageChars(char32_t (&chars)[256]) {
+  iconv_t converter = iconv_open("UTF-32LE", "CP437");
+  const bool open = converter != reinterpret_cast<iconv_t>(-1);
+  for (int c = 0; c < 256; ++c) {
+    if (open) {
+      chars[c] = Convert(converter, static_cast<uint8_t>(c));
+    } else {
+      chars[c] = c < 0x80 ? static_cast<char32_t>(c) : U'?';
+    }
+  }
+  if (open) iconv_close(converter);
+}
+
+HostScreen HostOpenScreen() {
+  HostScreen screen;
+  if (isatty(STDOUT_FILENO) != 1) return screen;
+  const int colours = PosixTermSetup(STDOUT_FILENO);
+  if (colours < 0) return screen;  // cannot address the cursor: treated as no terminal
+  screen.Shown = true;
+  screen.VideoMode = colours < 8 ? 7 : 3;
+  // A terminal that wraps at once after the last column scrolls when the
+  // bottom-right cell is written.
+  screen.SkipLastCell = PosixTermFlag("am") && !PosixTermFlag("xenl");
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    gAttributeSequence[attribute] = AttributeSequence(static_cast<uint8_t>(attribute), colours);
+  }
+  gReset = PosixTermCapability("sgr0") + PosixTermCapability("op");
+  PosixSetEmergencyReset(gReset);
+  return screen;
+}
+
+void HostWriteOutput(const std::string& bytes) {
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
@@ -97,108 +102,29 @@ void WriteOut(const std::string& bytes) {
   }
 }
 
-// Appends the changed cells (all of them when the terminal's content is
-// unknown). Returns whether anything was drawn.
-bool DrawCells(std::string& out) {
-  const uint8_t* cells = DosScreenBuffer(gVideoMode);
-  int row = -1;
-  int column = -1;
-  int attribute = -1;
-  for (int i = 0; i < kCells; ++i) {
-    const uint8_t character = cells[i * 2];
-    const uint8_t cellAttribute = cells[i * 2 + 1];
-    if (gFrontValid && gFront[i * 2] == character && gFront[i * 2 + 1] == cellAttribute) continue;
-    if (i == kCells - 1 && gSkipLastCell) continue;
-    if (row != i / kScreenColumns || column != i % kScreenColumns) {
-      row = i / kScreenColumns;
-      column = i % kScreenColumns;
-      out += PosixTermCursorTo(row, column);
-    }
-    if (attribute != cellAttribute) {
-      attribute = cellAttribute;
-      out += gAttributeSequence[cellAttribute];
-    }
-    out += PosixGlyph(character);
-    gFront[i * 2] = character;
-    gFront[i * 2 + 1] = cellAttribute;
-    if (++column == kScreenColumns) row = -1;  // the terminal may wrap or not
-  }
-  gFrontValid = true;
-  if (attribute < 0) return false;
-  out += gReset;
-  return true;
-}
-
-}  // namespace
-
-const std::string& PosixGlyph(uint8_t character) {
-  static const GlyphTable table;
-  return table.Glyph[character];
-}
-
-void PosixRendererStart(bool screenIsTerminal) {
-  PosixGlyph(0);  // built now, so that it outlives the end-of-process print
-  if (!screenIsTerminal) return;
-  const int colours = PosixTermSetup(STDOUT_FILENO);
-  if (colours < 0) return;  // cannot address the cursor: treated as no terminal
-  gActive = true;
-  gVideoMode = colours < 8 ? 7 : 3;
-  // A terminal that wraps at once after the last column scrolls when the
-  // bottom-right cell is written.
-  gSkipLastCell = PosixTermFlag("am") && !PosixTermFlag("xenl");
-  for (int attribute = 0; attribute < 256; ++attribute) {
-    gAttributeSequence[attribute] = AttributeSequence(static_cast<uint8_t>(attribute), colours);
-  }
-  gReset = PosixTermCapability("sgr0") + PosixTermCapability("op");
-  PosixSetEmergencyReset(gReset);
-}
-
-bool PosixRendererActive() {
-  return gActive;
-}
-
-int DosVideoMode() {
-  return gVideoMode;
-}
-
-void PosixRedrawAll() {
-  gFrontValid = false;
-}
-
-void PosixPresent() {
-  if (!gActive) return;
-  if (PosixTakeRedrawRequest()) gFrontValid = false;
+// Everything goes out in one write: each run after a cursor move, the
+// attribute sent where it changes, then the attributes reset and the cursor
+// placed.
+void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow) {
   std::string out;
-  const bool drawn = DrawCells(out);
-  if (drawn || gShownColumn != DosWhereX() || gShownRow != DosWhereY()) {
-    gShownColumn = DosWhereX();
-    gShownRow = DosWhereY();
-    out += PosixTermCursorTo(gShownRow - 1, gShownColumn - 1);
+  int attribute = -1;
+  for (const ScreenRun& run : runs) {
+    out += PosixTermCursorTo(run.Row, run.Column);
+    for (int i = 0; i < run.Count; ++i) {
+      const uint8_t cellAttribute = run.Cells[i * 2 + 1];
+      if (attribute != cellAttribute) {
+        attribute = cellAttribute;
+        out += gAttributeSequence[cellAttribute];
+      }
+      out += ScreenGlyphUtf8(run.Cells[i * 2]);
+    }
   }
-  if (!out.empty()) WriteOut(out);
+  if (!runs.empty()) out += gReset;
+  out += PosixTermCursorTo(cursorRow, cursorColumn);
+  HostWriteOutput(out);
 }
 
-void HostFinishScreen() {
-  if (gActive) {
-    PosixPresent();
-    WriteOut(gReset);
-    PosixTerminalNormal();
-    PosixTermRelease();
-    gActive = false;
-    return;
-  }
-  PosixTerminalNormal();
-  std::fflush(stdout);
-  const uint8_t* cells = DosScreenBuffer(gVideoMode);
-  std::string text;
-  for (int row = 0; row < kScreenRows; ++row) {
-    std::string line;
-    for (int column = 0; column < kScreenColumns; ++column) {
-      line += PosixGlyph(cells[(row * kScreenColumns + column) * 2]);
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line;
-    text += '\n';
-  }
-  WriteOut(text);
+void HostCloseScreen() {
+  HostWriteOutput(gReset);
+  PosixTermRelease();
 }

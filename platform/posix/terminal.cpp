@@ -99,12 +99,12 @@ void InstallHandlers() {
 }
 
 void RestoreAtExit() {
-  PosixTerminalNormal();
+  HostTerminalNormal();
 }
 
 }  // namespace
 
-void PosixTerminalStart(bool screenIsTerminal) {
+void HostStartKeyboard(bool screenIsTerminal) {
   gScreenIsTerminal = screenIsTerminal;
   if (isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &gStartModes) == 0) {
     gHaveModes = true;
@@ -114,29 +114,29 @@ void PosixTerminalStart(bool screenIsTerminal) {
     gKeyModes.c_iflag &= ~(ICRNL | INLCR | IGNCR);  // Enter reads as 13
     gKeyModes.c_cc[VMIN] = 0;
     gKeyModes.c_cc[VTIME] = 0;
-    PosixTerminalKeys();
+    HostTerminalKeys();
     std::atexit(RestoreAtExit);
   }
   if (gHaveModes || screenIsTerminal) InstallHandlers();
 }
 
-bool PosixKeyboardActive() {
+bool HostKeyboardActive() {
   return gHaveModes && gInKeyMode;
 }
 
-void PosixTerminalNormal() {
+void HostTerminalNormal() {
   if (!gHaveModes || !gInKeyMode) return;
   gInKeyMode = 0;
   SetModes(gStartModes);
 }
 
-void PosixTerminalKeys() {
+void HostTerminalKeys() {
   if (!gHaveModes || gInKeyMode) return;
   SetModes(gKeyModes);
   gInKeyMode = 1;
 }
 
-bool PosixTakeRedrawRequest() {
+bool HostTakeRedrawRequest() {
   if (!gRedrawRequested) return false;
   gRedrawRequested = 0;
   return true;

@@ -1,4 +1,4 @@
-// clock.cpp: date, time and pauses.
+// clock.cpp: date, time and the pause.
 #include <cstdint>
 
 #include "platform/dosservices.h"
@@ -17,12 +17,7 @@ DosTime DosGetTime() {
                  static_cast<uint16_t>(now.wMilliseconds / 10)};
 }
 
-// Without a console nobody watches the screen, so there is nothing to wait
-// for. A break ends the pause at once.
-void DosWait(uint32_t microseconds) {
-  HostCheckBreak();
-  Win32Present();
-  if (!Win32RendererActive()) return;
+// A break ends the pause at once.
+void HostPause(uint32_t microseconds) {
   WaitForSingleObject(Win32BreakEvent(), (microseconds + 999) / 1000);
-  HostCheckBreak();
 }

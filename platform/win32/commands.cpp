@@ -1,6 +1,6 @@
-// commands.cpp: quoting words for cmd.exe and running a command through the
-// interpreter as `"interpreter" /V:OFF /S /C "command"`: the console in its normal
-// modes, Ctrl-C left to the child, input from the null device.
+// commands.cpp: quoting words for cmd.exe and starting the interpreter as
+// `"interpreter" /V:OFF /S /C "command"`: Ctrl-C left to the child, input
+// from the null device.
 #include <string>
 
 #include "platform/dosservices.h"
@@ -74,23 +74,16 @@ int DosQuoteWord(const std::string& value, std::string& quoted) {
   return 0;
 }
 
-int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus) {
-  HostCheckBreak();
-  if (interpreter.empty()) return 2;
+int HostRunInterpreter(const std::string& interpreter, const std::string& command,
+                       int& exitStatus) {
   const std::wstring program = Win32Wide(interpreter);
   // /S: cmd.exe strips exactly the outer pair of quotes and keeps the rest.
   // /V:OFF: "!" in a name stays a character even where delayed expansion is
   // switched on for every cmd.exe.
   const std::wstring commandLine =
       L"\"" + program + L"\" /V:OFF /S /C \"" + Win32Wide(command) + L"\"";
-  Win32Present();
-  Win32ConsoleNormal();
   Win32SetCommandRunning(true);
   const int error = StartAndWait(program, commandLine, exitStatus);
   Win32SetCommandRunning(false);
-  Win32ConsoleKeys();
-  Win32RedrawAll();  // the command may have written over the screen
-  Win32Present();
-  HostCheckBreak();
   return error;
 }

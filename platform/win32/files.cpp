@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/dosservices.h"
-#include "platform/hostfiles.h"
 #include "platform/win32/win32host.h"
 
 namespace {
@@ -116,7 +115,7 @@ int HostBadArgument() {
 }
 
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
-  HostCheckBreak();
+  CheckBreak();
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
   const DWORD found = GetFileAttributesW(wide.c_str());
@@ -128,7 +127,7 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
 }
 
 int DosErase(const std::string& path) {
-  HostCheckBreak();
+  CheckBreak();
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
   if (IsReadOnly(wide)) return 5;
@@ -136,7 +135,7 @@ int DosErase(const std::string& path) {
 }
 
 int DosRename(const std::string& from, const std::string& to) {
-  HostCheckBreak();
+  CheckBreak();
   const std::wstring wideFrom = Win32Wide(from);
   const std::wstring wideTo = Win32Wide(to);
   if (wideFrom.empty() || wideTo.empty()) return 2;

@@ -3,10 +3,8 @@
 // and function keys, Alt with a key) is an extended key: 0, then its scan
 // code as the PC keyboard gives it.
 #include <cstdint>
-#include <deque>
 #include <string>
 
-#include "platform/dosservices.h"
 #include "platform/win32/win32host.h"
 
 namespace {
@@ -14,8 +12,6 @@ namespace {
 constexpr uint8_t kEscape = 27;
 constexpr DWORD kAltOnly = LEFT_ALT_PRESSED;  // right Alt with Ctrl is AltGr
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
-
-std::deque<uint8_t> gKeys;
 
 bool IsModifier(WORD key) {
   switch (key) {
@@ -55,7 +51,7 @@ void Decode(const KEY_EVENT_RECORD& key) {
     codes = {'\0', static_cast<char>(ScanCode(key))};
   }
   for (WORD i = 0; i < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++i) {
-    for (char c : codes) gKeys.push_back(static_cast<uint8_t>(c));
+    for (char c : codes) QueueKey(static_cast<uint8_t>(c));
   }
 }
 
@@ -79,28 +75,15 @@ void Gather() {
 // only counting its events: wine's console on a terminal switches the
 // terminal to single keys only for a program that waits on its input, and
 // every command it starts switches it back.
-bool DosKeyPressed() {
-  HostCheckBreak();
-  Win32Present();
-  if (!Win32KeyboardActive()) return false;
-  if (gKeys.empty() && WaitForSingleObject(GetStdHandle(STD_INPUT_HANDLE), 0) == WAIT_OBJECT_0) {
-    Gather();
+bool HostReadKeys(bool wait) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!wait) {
+    if (WaitForSingleObject(input, 0) == WAIT_OBJECT_0) Gather();
+    return true;
   }
-  return !gKeys.empty();
-}
-
-// Waits for a key. Without a keyboard there is none to wait for: 0.
-uint8_t DosReadKey() {
-  HostCheckBreak();
-  Win32Present();
-  while (gKeys.empty()) {
-    if (!Win32KeyboardActive()) return 0;
-    HANDLE waitFor[2] = {GetStdHandle(STD_INPUT_HANDLE), Win32BreakEvent()};
-    if (WaitForMultipleObjects(2, waitFor, FALSE, INFINITE) == WAIT_FAILED) return 0;
-    HostCheckBreak();
-    Gather();
-  }
-  const uint8_t key = gKeys.front();
-  gKeys.pop_front();
-  return key;
+  HANDLE waitFor[2] = {input, Win32BreakEvent()};
+  if (WaitForMultipleObjects(2, waitFor, FALSE, INFINITE) == WAIT_FAILED) return false;
+  CheckBreak();
+  Gather();
+  return true;
 }

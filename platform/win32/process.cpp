@@ -2,12 +2,11 @@
 // the console's break events, and the load address for the run-time error
 // record.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/dosservices.h"
-#include "platform/hostprocess.h"
 #include "platform/win32/win32host.h"
 
 #include <shellapi.h>  // after windows.h, which it builds on
@@ -58,10 +57,12 @@ std::string ToAnsi(const wchar_t* text) {
   return narrow;
 }
 
+}  // namespace
+
 // The arguments in code page 437. The C runtime hands them over in the ANSI
 // code page, which may have lost characters; when they are the process's own,
 // the UTF-16 command line gives them whole.
-void KeepArguments(int argc, char** argv) {
+std::vector<std::string> HostArguments(int argc, char** argv) {
   std::vector<std::wstring> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(FromAnsi(argv[i]));
   int count = 0;
@@ -73,36 +74,30 @@ void KeepArguments(int argc, char** argv) {
   }
   std::vector<std::string> kept;
   for (const std::wstring& argument : arguments) kept.push_back(Win32DosPath(argument));
-  SetProgramArguments(std::move(kept));
+  return kept;
 }
-
-}  // namespace
 
 HANDLE Win32BreakEvent() {
   return gBreakEvent;
 }
 
-void HostCheckBreak() {
-  if (gBreakRequested && !ProcessEnding()) DosExit(255);
+bool HostBreakPending() {
+  return gBreakRequested != 0;
+}
+
+[[noreturn]] void HostExit(int code) {
+  std::exit(code);
 }
 
 void Win32SetCommandRunning(bool running) {
   InterlockedExchange(&gCommandRunning, running ? 1 : 0);
 }
 
-void DosInit(int argc, char** argv) {
-  KeepArguments(argc, argv);
-  // The rest concerns the process, not the arguments: once is enough.
-  static bool started = false;
-  if (started) return;
-  started = true;
+void HostStartProcess() {
   // A drive that is not ready fails the call instead of asking the operator.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   gBreakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(BreakHandler, TRUE);
-  Win32ConsoleStart();
-  Win32RendererStart();
-  EndThroughHandlersAtExit();
 }
 
 // Relative to the program's load address, as the linker map and addr2line

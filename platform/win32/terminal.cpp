@@ -9,7 +9,6 @@ constexpr UINT kCodePage = 437;
 // No line editing, no echo; Ctrl-C stays a break for the control handler.
 constexpr DWORD kKeyMode = ENABLE_PROCESSED_INPUT;
 
-bool gScreenIsConsole = false;
 bool gHaveInput = false;    // standard input is a console
 bool gHaveConsole = false;  // either of them is
 bool gInKeyMode = false;
@@ -23,27 +22,24 @@ HANDLE Input() {
 
 }  // namespace
 
-void Win32ConsoleStart() {
+// The console modes concern standard output too: its code page.
+void HostStartKeyboard(bool) {
   DWORD mode = 0;
-  gScreenIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  const bool screenIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
   gHaveInput = GetConsoleMode(Input(), &gStartInputMode) != 0;
-  gHaveConsole = gScreenIsConsole || gHaveInput;
+  gHaveConsole = screenIsConsole || gHaveInput;
   if (gHaveConsole) {
     gStartOutputCodePage = GetConsoleOutputCP();
     gStartInputCodePage = GetConsoleCP();
   }
-  Win32ConsoleKeys();
+  HostTerminalKeys();
 }
 
-bool Win32ScreenIsConsole() {
-  return gScreenIsConsole;
-}
-
-bool Win32KeyboardActive() {
+bool HostKeyboardActive() {
   return gHaveInput && gInKeyMode;
 }
 
-void Win32ConsoleNormal() {
+void HostTerminalNormal() {
   if (!gHaveConsole || !gInKeyMode) return;
   gInKeyMode = false;
   if (gHaveInput) SetConsoleMode(Input(), gStartInputMode);
@@ -51,7 +47,7 @@ void Win32ConsoleNormal() {
   if (gStartInputCodePage != 0) SetConsoleCP(gStartInputCodePage);
 }
 
-void Win32ConsoleKeys() {
+void HostTerminalKeys() {
   if (!gHaveConsole || gInKeyMode) return;
   SetConsoleOutputCP(kCodePage);
   SetConsoleCP(kCodePage);

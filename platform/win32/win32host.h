@@ -1,6 +1,6 @@
 // win32host.h: what the Windows files of the platform share among
-// themselves: the break flag, code page 437 at the edge, the console modes and
-// the renderer. Only files in platform/win32 include it.
+// themselves: the break event and code page 437 at the edge. Only files in
+// platform/win32 include it.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/hostprocess.h"  // HostCheckBreak, HostFinishScreen
+#include "platform/host.h"
 #include "platform/win32/errorcodes.h"
 
-// ---- Break requests and the end of the process (process.cpp) ---------------
+// ---- Break requests (process.cpp) ------------------------------------------
 
 // Signalled by the console's control handler (Ctrl-C, Ctrl-Break, the console
 // closing); waits of the program wait on it too.
@@ -38,21 +38,3 @@ bool Win32Narrow(const std::wstring& text, std::string& narrow);
 // A path for the program: as it is, or its short form when only that fits
 // code page 437.
 std::string Win32DosPath(const std::wstring& path);
-
-// ---- Console (terminal.cpp) ----------------------------------------------------
-
-// Notes whether standard output and standard input are a console and puts the
-// console into the program's modes: code page 437, keys without line editing
-// or echo, Ctrl-C still a break.
-void Win32ConsoleStart();
-bool Win32ScreenIsConsole();  // standard output is a console we draw on
-bool Win32KeyboardActive();   // standard input is a console in key mode
-void Win32ConsoleNormal();    // the modes found at start, e.g. while a command runs
-void Win32ConsoleKeys();      // the program's modes again
-
-// ---- Screen (renderer.cpp) -------------------------------------------------
-
-void Win32RendererStart();
-bool Win32RendererActive();  // the console shows the screen
-void Win32Present();         // sends the changed cells and places the cursor
-void Win32RedrawAll();       // the next present draws every cell

@@ -1,5 +1,6 @@
-// exitchain.cpp: the end of the process for both hosts: the chain of exit
-// handlers, the run-time error record, and the arguments DosInit kept.
+// process.cpp: the start and the end of the process for every host: DosInit,
+// the arguments it keeps, the chain of exit handlers, the run-time error
+// record and the breaks that end the run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +9,12 @@
 #include <vector>
 
 #include "platform/dosservices.h"
-#include "platform/hostprocess.h"
+#include "platform/host.h"
 
 namespace {
 
 std::vector<std::string> gArgs;  // the program name and the arguments
+bool gStarted = false;           // DosInit has set up the process
 DosExitHandler gExitHandler = nullptr;
 bool gEnding = false;    // DosExit has begun
 bool gInAtExit = false;  // the end runs from exit(): exit() must not be called again
@@ -38,21 +40,29 @@ void EndWithoutDosExit() {
   gEnding = true;
   gInAtExit = true;
   RunExitHandlers();
-  HostFinishScreen();
+  FinishScreen();
 }
 
 }  // namespace
+
+// The arguments are taken at every call; the process is set up at the first
+// one only.
+void DosInit(int argc, char** argv) {
+  gArgs = HostArguments(argc, argv);
+  if (gStarted) return;
+  gStarted = true;
+  HostStartProcess();
+  StartScreen();
+  HostStartKeyboard(ScreenShown());
+  std::atexit(EndWithoutDosExit);
+}
 
 bool ProcessEnding() {
   return gEnding;
 }
 
-void EndThroughHandlersAtExit() {
-  std::atexit(EndWithoutDosExit);
-}
-
-void SetProgramArguments(std::vector<std::string> arguments) {
-  gArgs = std::move(arguments);
+void CheckBreak() {
+  if (HostBreakPending() && !gEnding) DosExit(255);
 }
 
 std::string ProgramNameArgument() {
@@ -79,10 +89,10 @@ void DosExit(int code) {
   // a handler) runs the rest of the chain here and exits with its own code.
   gEnding = true;
   RunExitHandlers();
-  HostFinishScreen();
+  FinishScreen();
   std::fflush(nullptr);
   if (gInAtExit) std::_Exit(code);
-  std::exit(code);
+  HostExit(code);
 }
 
 void DosRaiseRunError(int code, const void* returnAddress) {

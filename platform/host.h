@@ -1,0 +1,172 @@
+// host.h: the inside of the platform. The services of dosservices.h are
+// written once, in platform/*.cpp, on top of the few calls listed here that
+// each host (platform/posix, platform/win32) provides in its own folder.
+// Only files in platform/ include it; no host type appears here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ============================================================================
+// Provided by each host
+// ============================================================================
+
+// ---- Process (process.cpp) -------------------------------------------------
+
+// The program name and the arguments in code page 437, as the host gives them.
+std::vector<std::string> HostArguments(int argc, char** argv);
+
+// Once, at the first DosInit: the break handlers and whatever else the
+// process needs of its host before the screen and the keyboard start.
+void HostStartProcess();
+
+// Whether a break (Ctrl-C, Ctrl-Break, a termination request) is pending.
+bool HostBreakPending();
+
+// The address the place of a run-time error is counted from: where the
+// program was loaded.
+uintptr_t HostProgramBase();
+
+// Ends the process with the code as its status, after everything else of the
+// end is done.
+[[noreturn]] void HostExit(int code);
+
+// ---- Files (files.cpp) -----------------------------------------------------
+// A descriptor is a plain number here, and every call returns 0 or the
+// program's error code.
+
+// The host's descriptor of an open file, as a number.
+using HostFd = intptr_t;
+constexpr HostFd kNoHostFd = -1;
+
+// The offset of a read or write that goes to the file's current position.
+constexpr int64_t kCurrentPosition = -1;
+
+enum class HostOpenMode {
+  Read,             // an existing file, for reading
+  ReadWrite,        // an existing file, for reading and writing
+  Create,           // a new or emptied file, for writing
+  CreateReadWrite,  // a new or emptied file, for reading and writing
+};
+
+// Opens the path. A directory gives 5, and so does opening a read-only file
+// for writing.
+int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd);
+// One read of up to length bytes at the offset; got is 0 at the end.
+int HostRead(HostFd fd, uint8_t* data, size_t length, int64_t offset, size_t& got);
+// One write of up to length bytes at the offset; written is 0 when nothing
+// more fits.
+int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, size_t& written);
+// The size of the file; -1 for one that has no positions, such as a pipe.
+int HostSize(HostFd fd, int64_t& size);
+int HostSeek(HostFd fd, int64_t offset);    // moves the current position
+int HostTruncate(HostFd fd, int64_t size);  // may move the current position
+int HostClose(HostFd fd);
+
+// The host's error code for an argument it does not take.
+int HostBadArgument();
+
+// ---- Directory search (dirsearch.cpp) --------------------------------------
+
+// The host's state of one search, as a number.
+using HostSearch = intptr_t;
+
+// Starts a search for the pattern (a directory with its closing separator
+// and "*.*"). Returns 0 when the directory could be opened, 3 when it cannot
+// be searched, 18 when the host knows already that there is nothing to find.
+int HostOpenSearch(const std::string& pattern, HostSearch& search);
+// The next name to report (plain files only, whole names); false at the end,
+// also when the directory went away meanwhile.
+bool HostNextFound(HostSearch search, std::string& name);
+void HostCloseSearch(HostSearch search);
+
+// ---- Commands (commands.cpp) -----------------------------------------------
+
+// Starts the interpreter on the command and waits for it, with the terminal
+// in its normal modes already. Returns 0 when it was started, else the error
+// code; its exit status goes to exitStatus.
+int HostRunInterpreter(const std::string& interpreter, const std::string& command, int& exitStatus);
+
+// ---- Screen (renderer.cpp) -------------------------------------------------
+
+// What standard output is, as found at the start.
+struct HostScreen {
+  bool Shown = false;         // a terminal or console that shows the cells
+  int VideoMode = 3;          // 7 when it has no colours
+  bool SkipLastCell = false;  // writing the bottom-right cell would scroll it
+};
+
+HostScreen HostOpenScreen();
+
+// A run of changed cells within one row: Count cells from Column on, each a
+// character byte and an attribute byte as in the screen buffer. Rows and
+// columns count from 0.
+struct ScreenRun {
+  int Row = 0;
+  int Column = 0;
+  int Count = 0;
+  const uint8_t* Cells = nullptr;
+};
+
+// Draws the runs, then puts the cursor at the column and row (from 0).
+void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow);
+// True once when the terminal showed something else meanwhile (the process
+// was stopped and continued): everything must be drawn again.
+bool HostTakeRedrawRequest();
+// The end of drawing: the terminal's attributes reset, its description let go.
+void HostCloseScreen();
+// Writes the bytes to standard output as they are, whatever it is.
+void HostWriteOutput(const std::string& bytes);
+// The character each code page 437 byte stands for; U'?' where the host
+// cannot tell.
+void HostCodePageChars(char32_t (&chars)[256]);
+
+// ---- Keyboard and pauses (keyboard.cpp, terminal.cpp, clock.cpp) -----------
+
+// Once, after the screen: puts the terminal on standard input into key mode
+// (no echo, no line editing, reads that never wait; breaks still raise).
+void HostStartKeyboard(bool screenShown);
+bool HostKeyboardActive();  // standard input is a terminal in key mode
+void HostTerminalNormal();  // the modes found at start, e.g. while a command runs
+void HostTerminalKeys();    // key mode again
+// Hands the keys that have arrived to QueueKey. Waits for the first one when
+// `wait` is true; false when none will ever come (the input has gone).
+bool HostReadKeys(bool wait);
+// Pauses; a break ends the pause at once.
+void HostPause(uint32_t microseconds);
+
+// ============================================================================
+// Provided by the shared files of the platform
+// ============================================================================
+
+// ---- Start and end of the process (process.cpp) ----------------------------
+
+bool ProcessEnding();  // the end of the process has begun
+// Ends the process as DosExit(255) when a break is pending. Does nothing once
+// the end of the process has begun, so that exit handlers can still use files.
+void CheckBreak();
+// The program name as DosInit found it; "" when there is none.
+std::string ProgramNameArgument();
+
+// ---- Screen (renderer.cpp) -------------------------------------------------
+
+// Asks the host what standard output is; DosInit calls it once.
+void StartScreen();
+bool ScreenShown();    // a terminal or console shows the cells
+void PresentScreen();  // sends the changed cells and places the cursor
+void RedrawScreen();   // the next present draws every cell
+// The last screen at the end: drawn and the terminal given back, or printed
+// as text.
+void FinishScreen();
+// What a code page 437 byte shows, control bytes as their glyphs, never a
+// control character: as a character and as UTF-8.
+char32_t ScreenGlyph(uint8_t character);
+const std::string& ScreenGlyphUtf8(uint8_t character);
+
+// ---- Keyboard (keyboard.cpp) -----------------------------------------------
+
+// Puts a code (a key, or 0 and the second code of an extended key) behind
+// the keys that wait to be read.
+void QueueKey(uint8_t code);

@@ -1,0 +1,49 @@
+// keyboard.cpp: the keys that wait to be read, and the pauses: what the
+// program does while it waits for the operator. The host decodes what its
+// terminal or console sends into key codes; the screen is brought up to date
+// before every poll, read and pause.
+#include <cstdint>
+#include <deque>
+
+#include "platform/dosservices.h"
+#include "platform/host.h"
+
+namespace {
+
+std::deque<uint8_t> gKeys;
+
+}  // namespace
+
+void QueueKey(uint8_t code) {
+  gKeys.push_back(code);
+}
+
+bool DosKeyPressed() {
+  CheckBreak();
+  PresentScreen();
+  if (!HostKeyboardActive()) return false;
+  if (gKeys.empty()) HostReadKeys(false);
+  return !gKeys.empty();
+}
+
+// Waits for a key. Without a keyboard there is none to wait for: 0.
+uint8_t DosReadKey() {
+  CheckBreak();
+  PresentScreen();
+  while (gKeys.empty()) {
+    if (!HostKeyboardActive() || !HostReadKeys(true)) return 0;
+    CheckBreak();
+  }
+  const uint8_t key = gKeys.front();
+  gKeys.pop_front();
+  return key;
+}
+
+// Without a terminal nobody watches the screen, so there is nothing to wait for.
+void DosWait(uint32_t microseconds) {
+  CheckBreak();
+  PresentScreen();
+  if (!ScreenShown()) return;
+  HostPause(microseconds);
+  CheckBreak();
+}

@@ -1,0 +1,161 @@
+// renderer.cpp: brings the cell buffer to the terminal or console. A front
+// buffer keeps what it shows; a present hands the host only the runs of
+// cells that differ, and places the cursor. Without a terminal nothing is
+// drawn, and the last screen is printed as text at the end.
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dosservices.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr int kCells = kScreenColumns * kScreenRows;
+
+// 01h..1Fh as the code page draws them; 00h shows as a blank.
+constexpr char32_t kControlGlyphs[32] = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+// 7Fh, a house.
+constexpr char32_t kDeleteGlyph = U'\u2302';
+
+bool gShown = false;
+int gVideoMode = 3;
+bool gSkipLastCell = false;
+std::array<uint8_t, kScreenBytes> gFront{};
+bool gFrontValid = false;  // false: what the terminal shows is unknown
+int gShownColumn = -1;     // where the cursor was left, from 0; -1 unknown
+int gShownRow = -1;
+
+// UTF-8 of a character of the Basic Multilingual Plane (all that code page
+// 437 has).
+std::string Utf8Of(char32_t code) {
+  std::string bytes;
+  if (code < 0x80) {
+    bytes += static_cast<char>(code);
+  } else if (code < 0x800) {
+    bytes += static_cast<char>(0xC0 | (code >> 6));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xE0 | (code >> 12));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return bytes;
+}
+
+struct GlyphTable {
+  char32_t Glyph[256];
+  std::string Utf8[256];
+  GlyphTable() {
+    HostCodePageChars(Glyph);
+    for (int c = 0; c < 0x20; ++c) Glyph[c] = kControlGlyphs[c];
+    Glyph[0x7F] = kDeleteGlyph;
+    for (int c = 0; c < 256; ++c) Utf8[c] = Utf8Of(Glyph[c]);
+  }
+};
+
+const GlyphTable& Glyphs() {
+  static const GlyphTable table;
+  return table;
+}
+
+bool Changed(const uint8_t* cells, int i) {
+  if (i == kCells - 1 && gSkipLastCell) return false;
+  return !gFrontValid || gFront[i * 2] != cells[i * 2] || gFront[i * 2 + 1] != cells[i * 2 + 1];
+}
+
+// The runs of changed cells, row by row; the front buffer takes them over.
+std::vector<ScreenRun> ChangedRuns(const uint8_t* cells) {
+  std::vector<ScreenRun> runs;
+  for (int row = 0; row < kScreenRows; ++row) {
+    const int rowStart = row * kScreenColumns;
+    for (int column = 0; column < kScreenColumns;) {
+      if (!Changed(cells, rowStart + column)) {
+        ++column;
+        continue;
+      }
+      ScreenRun run{row, column, 0, cells + (rowStart + column) * 2};
+      while (column < kScreenColumns && Changed(cells, rowStart + column)) {
+        const int i = rowStart + column;
+        gFront[i * 2] = cells[i * 2];
+        gFront[i * 2 + 1] = cells[i * 2 + 1];
+        ++run.Count;
+        ++column;
+      }
+      runs.push_back(run);
+    }
+  }
+  gFrontValid = true;
+  return runs;
+}
+
+}  // namespace
+
+void StartScreen() {
+  Glyphs();  // built now, so that it outlives the end-of-process print
+  const HostScreen screen = HostOpenScreen();
+  gShown = screen.Shown;
+  gVideoMode = screen.VideoMode;
+  gSkipLastCell = screen.SkipLastCell;
+}
+
+bool ScreenShown() {
+  return gShown;
+}
+
+int DosVideoMode() {
+  return gVideoMode;
+}
+
+char32_t ScreenGlyph(uint8_t character) {
+  return Glyphs().Glyph[character];
+}
+
+const std::string& ScreenGlyphUtf8(uint8_t character) {
+  return Glyphs().Utf8[character];
+}
+
+void RedrawScreen() {
+  gFrontValid = false;
+}
+
+void PresentScreen() {
+  if (!gShown) return;
+  if (HostTakeRedrawRequest()) gFrontValid = false;
+  const std::vector<ScreenRun> runs = ChangedRuns(DosScreenBuffer(gVideoMode));
+  const int column = DosWhereX() - 1;
+  const int row = DosWhereY() - 1;
+  if (runs.empty() && column == gShownColumn && row == gShownRow) return;
+  gShownColumn = column;
+  gShownRow = row;
+  HostDrawScreen(runs, column, row);
+}
+
+void FinishScreen() {
+  if (gShown) {
+    PresentScreen();
+    HostCloseScreen();
+    HostTerminalNormal();
+    gShown = false;
+    return;
+  }
+  HostTerminalNormal();
+  std::fflush(stdout);
+  const uint8_t* cells = DosScreenBuffer(gVideoMode);
+  std::string text;
+  for (int row = 0; row < kScreenRows; ++row) {
+    std::string line;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      line += ScreenGlyphUtf8(cells[(row * kScreenColumns + column) * 2]);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  HostWriteOutput(text);
+}
