@@ -16,15 +16,16 @@
 #include "screen/screenwriter.h"
 
 int CurrentArea = 0;
-int CurrentPacker = 0;
 DosSearch FoundFile;
-std::string FoundExt;
 bool AreaHeaderOpen = false;
 uint8_t LastKey = 0;
 TimeOfDay StartTime;
 CountersRecord Counters;
 
 namespace {
+
+int CurrentPacker = 0;
+std::string FoundExt;
 
 constexpr int kSearchFound = 0;
 constexpr int kSearchPathNotFound = 3;
@@ -35,6 +36,15 @@ const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 // Whether the index of the current directory is open and must be rebuilt
 // before the run ends.
 bool gIndexOpen = false;
+
+// The extension of a found name: what follows its last dot.
+std::string ExtensionOf(const std::string& name) {
+  std::string dir;
+  std::string base;
+  std::string ext;
+  DosSplitPath(name, dir, base, ext);
+  return ext.empty() ? ext : ext.substr(1);
+}
 
 void ShowDirectory() {
   WriteAt(17, 13, 7, 0, std::string(51, ' '));
@@ -149,14 +159,6 @@ void ProcessArea() {
 
 const std::string& CurrentAreaPath() {
   return AreaList.Areas[CurrentArea];
-}
-
-std::string ExtensionOf(const std::string& name) {
-  std::string dir;
-  std::string base;
-  std::string ext;
-  DosSplitPath(name, dir, base, ext);
-  return ext.empty() ? ext : ext.substr(1);
 }
 
 void ProcessAreas() {

@@ -19,9 +19,7 @@ struct TimeOfDay {
 };
 
 extern int CurrentArea;
-extern int CurrentPacker;
 extern DosSearch FoundFile;
-extern std::string FoundExt;
 extern bool AreaHeaderOpen;
 extern uint8_t LastKey;
 extern TimeOfDay StartTime;
@@ -29,9 +27,6 @@ extern CountersRecord Counters;
 
 // The directory being worked on, with its closing separator.
 const std::string& CurrentAreaPath();
-
-// The extension of a found name: what follows its last dot.
-std::string ExtensionOf(const std::string& name);
 
 // Works through every area and ends the run; does not return.
 [[noreturn]] void ProcessAreas();

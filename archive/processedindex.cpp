@@ -10,9 +10,9 @@
 
 #include "archive/directorypass.h"
 #include "config/configfile.h"
+#include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
-#include "run/errorscreen.h"
 
 IndexName IndexTable[kIndexTableSize + 1];
 int IndexCount = 0;

@@ -3,10 +3,9 @@
 #include "config/arealist.h"
 
 #include "config/configfile.h"
+#include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
-#include "run/errorscreen.h"
-#include "run/startup.h"
 #include "screen/screenwriter.h"
 
 AreaListRecord AreaList;
@@ -32,10 +31,10 @@ void AddArea(std::string line) {
 
 }  // namespace
 
-void ReadAreaList() {
+bool ReadAreaList() {
   DosHandle file = -1;
   if (RunSettings.AreaListPath.empty() || DosOpenText(RunSettings.AreaListPath, file) != 0) {
-    StopWithMessage("DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.", 4, 1);
+    return false;
   }
   AreaList.AreaCount = 0;
   while (ReadTextLine(file)) {
@@ -49,6 +48,7 @@ void ReadAreaList() {
     }
   }
   CheckIo(DosClose(file));
+  return true;
 }
 
 void SetDefaultArea() {

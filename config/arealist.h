@@ -13,9 +13,9 @@ struct AreaListRecord {
 
 extern AreaListRecord AreaList;
 
-// Reads the DOWNLOAD lines of the file-area list, or ends the program with
-// exit code 1 when the list cannot be opened.
-void ReadAreaList();
+// Reads the DOWNLOAD lines of the file-area list; false when the list cannot
+// be opened.
+bool ReadAreaList();
 
 // Makes the current directory the only area.
 void SetDefaultArea();

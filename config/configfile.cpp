@@ -2,17 +2,18 @@
 // are comments; other lines count when their first word is a keyword.
 #include "config/configfile.h"
 
+#include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
-#include "run/errorscreen.h"
-#include "run/startup.h"
 
 RunSettingsRecord RunSettings;
 PackerTableRecord PackerTable;
-std::string ConfigPath;
 std::string LineBuffer;
+std::string ProgramDir;
 
 namespace {
+
+constexpr std::size_t kExtCapacity = 3;
 
 enum class Keyword { kBannerFile, kFaster, kFileAreaCtl, kArc, kLogFile, kLogLevel };
 
@@ -116,9 +117,9 @@ bool ReadTextLine(int handle) {
 
 void ReadConfig() {
   PackerTable.PackerCount = 0;
-  ConfigPath = DosArgCount() >= 1 ? DosArg(1) : ProgramDir + "PENNONIX.CTL";
+  const std::string configPath = DosArgCount() >= 1 ? DosArg(1) : ProgramDir + "PENNONIX.CTL";
   DosHandle file = -1;
-  if (ConfigPath.empty() || DosOpenText(ConfigPath, file) != 0) {
+  if (configPath.empty() || DosOpenText(configPath, file) != 0) {
     ConsoleLine("");
     ConsoleLine("Config-Datei nicht vorhanden.");
     ConsoleLine("");

@@ -16,7 +16,6 @@ struct RunSettingsRecord {
 };
 
 constexpr int kMaxPackers = 10;
-constexpr std::size_t kExtCapacity = 3;
 
 struct PackerEntry {
   std::string Ext;      // as written, at most three characters
@@ -30,8 +29,10 @@ struct PackerTableRecord {
 
 extern RunSettingsRecord RunSettings;
 extern PackerTableRecord PackerTable;
-extern std::string ConfigPath;
 extern std::string LineBuffer;
+// The directory of the program itself, with its closing separator: where
+// the configuration file is when no argument names it.
+extern std::string ProgramDir;
 
 // A path as the host stores it: upper-cased where names ignore letter case.
 std::string HostPathCase(const std::string& path);

@@ -30,6 +30,10 @@ int HexValue(char c) {
   return -1;
 }
 
+std::string HexByte(uint8_t value) {
+  return {kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
+}
+
 }  // namespace
 
 std::string Cut(const std::string& text, std::size_t capacity) {
@@ -111,10 +115,6 @@ int32_t StrToLong(const std::string& text) {
 std::string TwoDigits(uint16_t number) {
   std::string text = std::to_string(number);
   return text.size() == 1 ? "0" + text : text;
-}
-
-std::string HexByte(uint8_t value) {
-  return {kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
 }
 
 std::string HexWord(uint16_t value) {

@@ -20,7 +20,6 @@ std::string ShortenPath(const std::string& text, int16_t width);
 std::string LongToStr(int32_t number);
 int32_t StrToLong(const std::string& text);
 std::string TwoDigits(uint16_t number);
-std::string HexByte(uint8_t value);
 std::string HexWord(uint16_t value);
 bool FileExists(const std::string& path);
 void Wait(uint16_t milliseconds);

@@ -4,16 +4,23 @@
 
 #include "archive/directorypass.h"
 #include "config/configfile.h"
+#include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
-#include "run/errorscreen.h"
 #include "screen/screenwriter.h"
 
-RunDateRecord RunDate;
 const char* const VersionText = "v1.00";
 int LogFile = -1;
 
 namespace {
+
+struct RunDateRecord {
+  uint16_t Day = 0;
+  uint16_t Month = 0;
+  uint16_t Year = 0;
+};
+
+RunDateRecord RunDate;
 
 const char* const kLogBarOpen =
     "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";

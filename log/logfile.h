@@ -5,13 +5,6 @@
 #include <cstdint>
 #include <string>
 
-struct RunDateRecord {
-  uint16_t Day = 0;
-  uint16_t Month = 0;
-  uint16_t Year = 0;
-};
-
-extern RunDateRecord RunDate;
 extern const char* const VersionText;
 extern int LogFile;  // handle of the open log
 

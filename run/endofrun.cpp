@@ -4,10 +4,10 @@
 
 #include "archive/directorypass.h"
 #include "config/configfile.h"
+#include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "log/logfile.h"
 #include "platform/dosservices.h"
-#include "run/errorscreen.h"
 #include "screen/screenwriter.h"
 
 namespace {

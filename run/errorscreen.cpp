@@ -20,14 +20,6 @@ constexpr uint8_t kBlinkingLightRed = 0x8C;
 
 }  // namespace
 
-__attribute__((noinline)) void RunError(int code) {
-  DosRaiseRunError(code, __builtin_return_address(0));
-}
-
-__attribute__((noinline)) void CheckIo(int code) {
-  if (code != 0) DosRaiseRunError(code, __builtin_return_address(0));
-}
-
 void ErrorScreen() {
   DosSetExitHandler(SavedExitHandler);
   uint16_t segment = 0;

@@ -6,13 +6,15 @@
 #include "archive/directorypass.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
+#include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
 #include "run/errorscreen.h"
 #include "screen/screenwriter.h"
 
-std::string ProgramDir;
+namespace {
 
+// Opens the banner file for reading and closes it again: whether it can be opened.
 bool CheckBanner() {
   DosHandle file = -1;
   if (DosOpenText(RunSettings.BannerPath, file) != 0) return false;
@@ -20,7 +22,9 @@ bool CheckBanner() {
   return true;
 }
 
-void StopWithMessage(const std::string& message, int cursorColumn, int cursorRow) {
+// The stops before the pass: message centred on row 2 in magenta, cursor,
+// a short pause, exit code 1.
+[[noreturn]] void StopWithMessage(const std::string& message, int cursorColumn, int cursorRow) {
   DosClearScreen();
   WriteCentered(2, 5, 0, message);
   DosGotoXY(cursorColumn, cursorRow);
@@ -28,9 +32,7 @@ void StopWithMessage(const std::string& message, int cursorColumn, int cursorRow
   DosExit(1);
 }
 
-void StopNoPackers() {
-  StopWithMessage("ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.", 1, 4);
-}
+}  // namespace
 
 void RunPennonix(int argc, char** argv) {
   DosInit(argc, argv);
@@ -57,8 +59,12 @@ void RunPennonix(int argc, char** argv) {
     StopWithMessage("DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.", 1, 4);
   }
 
-  if (RunSettings.UseAreaList) ReadAreaList();
-  if (PackerTable.PackerCount == 0) StopNoPackers();
+  if (RunSettings.UseAreaList && !ReadAreaList()) {
+    StopWithMessage("DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.", 4, 1);
+  }
+  if (PackerTable.PackerCount == 0) {
+    StopWithMessage("ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.", 1, 4);
+  }
 
   ProcessAreas();
   DosExit(0);

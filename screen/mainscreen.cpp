@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int kTemplateRows = 17;
+
 // A run of cells of the template: text from a column in one attribute.
 struct TemplateRun {
   uint8_t Row;
@@ -126,13 +128,14 @@ void BuildTemplate() {
   for (const TemplateRun& run : kPanel) PutRun(run.Column, run.Row, run.Attribute, run.Text);
 }
 
-}  // namespace
-
+// The template of rows 1-17, character and attribute per cell.
 const uint8_t* MainTemplate() {
   static const bool built = (BuildTemplate(), true);
   (void)built;
   return gTemplate;
 }
+
+}  // namespace
 
 void DrawMainScreen() {
   std::memcpy(DosScreenBuffer(DosVideoMode()), MainTemplate(), sizeof gTemplate);

@@ -4,10 +4,5 @@
 
 #include <cstdint>
 
-constexpr int kTemplateRows = 17;
-
-// The template of rows 1-17, character and attribute per cell.
-extern const uint8_t* MainTemplate();
-
 void DrawMainScreen();
 void ShowCount(uint8_t packer);
