@@ -129,6 +129,7 @@ void ReportInvalidDirectory(const std::string& logText) {
 
 void ProcessArea() {
   AreaHeaderOpen = false;
+  gIndexOpen = false;
   WriteAt(18, 12, 7, 0, "SEARCHiNG...");
   ShowDirectory();
   int code = DosFindFirst(CurrentAreaPath() + "*.*", kPlainFiles, FoundFile);

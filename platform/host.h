@@ -149,6 +149,9 @@ bool ProcessEnding();  // the end of the process has begun
 void CheckBreak();
 // The program name as DosInit found it; "" when there is none.
 std::string ProgramNameArgument();
+// For a host that runs the program more than once in one process (the
+// memory host): forgets that the last run ended, and its run-time error.
+void ForgetProcessEnd();
 
 // ---- Screen (renderer.cpp) -------------------------------------------------
 

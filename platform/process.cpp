@@ -65,6 +65,13 @@ void CheckBreak() {
   if (HostBreakPending() && !gEnding) DosExit(255);
 }
 
+void ForgetProcessEnd() {
+  gExitHandler = nullptr;
+  gEnding = false;
+  gHasErrorLocation = false;
+  gErrorCode = 0;
+}
+
 std::string ProgramNameArgument() {
   return gArgs.empty() ? std::string() : gArgs[0];
 }

@@ -1,5 +1,7 @@
 // End-to-end tests of the pass: the built program stamps real archives with
-// real packers (Info-ZIP's zip, arj), run without a terminal.
+// real packers (Info-ZIP's zip, arj) through the real shell, run without a
+// terminal. What the pass decides by itself is tested on the host held in
+// memory (tests/memory/pass_test.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,39 +153,6 @@ TEST_F(PassTest, OnlyRegularVisibleFilesAreHandedOn) {
   }
 }
 
-TEST_F(PassTest, ExtensionIsWhatFollowsTheLastDot) {
-  for (const char* name : {"my.file.ZIP", "A.ZIPX", "NODOT", "A.ZI", "ZIP"}) {
-    WriteFile(Files() + "/" + name, "x");
-  }
-  const RunResult run = Run("ARC   ZIP echo @NAME@ >>" + root_ / "seen" + "\r\n");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(ReadFile(root_ / "seen"), Files() + "/my.file.ZIP\n");
-}
-
-TEST_F(PassTest, TwoPackersForOneExtensionBothRunOutsideFastMode) {
-  MakeZip(Files() + "/A.ZIP");
-  const RunResult run =
-      Run("ARC   ZIP true @NAME@\r\nARC   ZIP true @NAME@\r\n"
-          "ARC   ARJ true\r\nARC   LZH true\r\nARC   ZIP true\r\n");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(Cells(run, 73, 13, 5), "    1");
-  EXPECT_EQ(Cells(run, 73, 14, 5), "    1");
-  EXPECT_EQ(Cells(run, 73, 15, 5), "    0");
-  EXPECT_EQ(Cells(run, 66, 16, 5), "OTHER");
-  EXPECT_EQ(Cells(run, 73, 16, 5), "    1");
-}
-
-// A packer that fails has not stamped the archive: it is not counted.
-TEST_F(PassTest, FailingPackerIsNoSuccess) {
-  MakeZip(Files() + "/A.ZIP");
-  WriteFile(root_ / "PASS.LOG", "");
-  const RunResult run =
-      Run("ARC   ZIP sh -c 'exit 12'\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(Cells(run, 73, 13, 5), "    0");
-  EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), "PACKER ERROR (#12): sh -c 'exit 12'\r\n");
-}
-
 TEST_F(PassTest, InterpreterFromComspec) {
   MakeZip(Files() + "/A.ZIP");
   const struct {
@@ -204,51 +173,6 @@ TEST_F(PassTest, InterpreterFromComspec) {
     EXPECT_EQ(Cells(run, 73, 13, 5), c.Count) << c.Env;
     EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), c.Log) << c.Env;
   }
-}
-
-TEST_F(PassTest, MissingAndDuplicatedDirectories) {
-  MakeZip(Files() + "/A.ZIP");
-  WriteFile(Files() + "/plainfile", "");
-  WriteFile(root_ / "FILEAREA.CTL", "DOWNLOAD " + Files() + "/none\r\nDOWNLOAD " + Files() +
-                                        "\r\nDOWNLOAD " + Files() + "/plainfile\r\nDOWNLOAD " +
-                                        Files() + "\r\n");
-  const RunResult run = Run("ARC   ZIP true\r\nFILEAREACTL " + root_ / "FILEAREA.CTL" +
-                            "\r\nLOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(Cells(run, 73, 13, 5), "    2");  // worked on twice
-  EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), "UNGUELTiGES VERZEiCHNiS! [" + Files() + "/none/]\r\n" +
-                                              "UNGUELTiGES VERZEiCHNiS! [" + Files() +
-                                              "/plainfile/]\r\n");
-}
-
-TEST_F(PassTest, ManyAreasAndLongLines) {
-  MakeZip(Files() + "/A.ZIP");
-  std::string list = "DOWNLOAD " + std::string(400, 'x') + "\r\n";
-  for (int i = 0; i < 600; ++i) list += "DOWNLOAD " + Files() + "\r\n";
-  WriteFile(root_ / "FILEAREA.CTL", list);
-  const RunResult run = Run("ARC   ZIP true\r\nFILEAREACTL " + root_ / "FILEAREA.CTL" + "\r\n");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(Cells(run, 73, 13, 5), "  499");
-}
-
-TEST_F(PassTest, EmptyAreaListEndsNormally) {
-  WriteFile(root_ / "FILEAREA.CTL", "; nothing here\r\n");
-  const RunResult run = Run("ARC   ZIP true\r\nFILEAREACTL " + root_ / "FILEAREA.CTL" + "\r\n");
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(Cells(run, 33, 12, 7), "ON FOR ");
-}
-
-TEST_F(PassTest, DirectoryDeletedDuringThePass) {
-  fs::create_directories(Files() + "/gone");
-  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) WriteFile(Files() + "/gone/" + name, "x");
-  WriteFile(root_ / "FILEAREA.CTL",
-            "DOWNLOAD " + Files() + "/gone\r\nDOWNLOAD " + Files() + "\r\n");
-  MakeZip(Files() + "/A.ZIP");
-  const RunResult run = Run("ARC   ZIP rm -rf " + Files() + "/gone\r\nFILEAREACTL " +
-                            root_ / "FILEAREA.CTL" + "\r\n");
-  EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_FALSE(fs::exists(Files() + "/gone"));
-  EXPECT_TRUE(fs::exists(Files() + "/A.ZIP"));
 }
 
 }  // namespace

@@ -6,24 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/expected.h"
 #include "tests/tempdir.h"
-
-// One 13-byte record of an index file: length byte, name, then the tail
-// bytes given (zeros when none are).
-inline std::string IndexRecord(const std::string& name, const std::string& tail = "") {
-  std::string record(1, static_cast<char>(name.size()));
-  record += name + tail;
-  record.resize(13, '\0');
-  return record;
-}
-
-// The bars around the log's run header and footer, and a pattern for the
-// date and time between them.
-inline const std::string kLogBarOpen =
-    "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
-inline const std::string kLogBarClose =
-    " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
-inline const std::string kLogDateTime = R"(\d{1,2}\.\d{1,2}\.\d{4} \d\d:\d\d:\d\d)";
 
 // The text as a regular expression that matches just that text.
 std::string RegexEscaped(const std::string& text);

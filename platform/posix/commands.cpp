@@ -12,6 +12,7 @@
 
 #include "platform/dosservices.h"
 #include "platform/posix/posixhost.h"
+#include "platform/shellquote.h"
 
 extern char** environ;
 
@@ -77,20 +78,8 @@ int WaitFor(pid_t child) {
 
 }  // namespace
 
-// A quote inside the value closes the quoted part, adds an escaped quote and
-// opens a new quoted part: it's -> 'it'\''s'.
 int DosQuoteWord(const std::string& value, std::string& quoted) {
-  std::string word(1, '\'');
-  word.reserve(value.size() + 2);
-  for (char c : value) {
-    if (c == '\'') {
-      word.append({'\'', '\\', '\'', '\''});
-    } else {
-      word.push_back(c);
-    }
-  }
-  word.push_back('\'');
-  quoted.swap(word);
+  quoted = ShellQuoted(value);
   return 0;
 }
 

@@ -1,0 +1,104 @@
+// memoryhost.h: a host held in memory, for tests of the whole program in one
+// process. It keeps files and directories, a clock, the keys still to be
+// typed, the environment, and records every command it is asked to run;
+// a test sets them up, runs the program and looks at what is left. It
+// follows the POSIX host's conventions ("/" between names, "/bin/sh",
+// "/dev/null", names that keep their letter case).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dosservices.h"
+
+// The host calls a failure can be injected into.
+enum class MemoryCall {
+  Open,
+  Read,
+  Write,
+  Size,
+  Seek,
+  Truncate,
+  Close,
+  Attributes,  // DosGetAttributes
+  Erase,
+  Rename,   // matches the old path and the new one
+  Search,   // the start of a directory search; the path is the directory
+  Command,  // the start of the interpreter; the path is the interpreter
+};
+
+// Call number Nth (from 1) of that kind on that path fails with Code; with
+// Nth 0, every one of them does.
+struct MemoryFault {
+  std::string Path;
+  MemoryCall Call = MemoryCall::Open;
+  int Nth = 1;
+  int Code = 0;
+  int Seen = 0;  // calls of that kind on that path so far
+};
+
+struct MemoryFile {
+  std::string Bytes;
+  bool ReadOnly = false;
+};
+
+// A command as the interpreter was asked to run it.
+struct MemoryCommand {
+  std::string Interpreter;
+  std::string Line;
+};
+
+struct MemoryHostRecord {
+  // Full paths without a closing "/" (the root is "/"). An open file keeps
+  // its contents when it is erased or renamed meanwhile.
+  std::map<std::string, std::shared_ptr<MemoryFile>> Files;
+  std::set<std::string> Directories{"/"};
+  std::string CurrentDirectory = "/";
+  std::string ProgramPath = "/bbs/pennonix";
+  std::map<std::string, std::string> Environment;  // COMSPEC is not set
+  std::set<std::string> Interpreters{"/bin/sh"};   // the programs that can be started
+
+  DosDate Date{2024, 5, 17, 5};
+  DosTime Time{12, 0, 0, 0};
+
+  std::string Keys;             // typed and not yet read
+  bool KeyboardPresent = true;  // standard input is a terminal
+  bool BreakPending = false;    // Ctrl-C was pressed
+
+  std::vector<MemoryCommand> Commands;
+  // What a started command does; it returns the command's exit status.
+  // Without one, every command succeeds.
+  std::function<int(const std::string& line)> OnCommand;
+
+  std::vector<MemoryFault> Faults;
+  std::string Output;  // what the program wrote to standard output
+};
+
+extern MemoryHostRecord MemoryHost;
+
+// How the program ended: DosExit on this host throws it, so that the test
+// that ran the program gets control back.
+struct MemoryExit {
+  int Code = 0;
+};
+
+// As at the start of a new process: what an earlier run left in the
+// platform's tables (open files, searches, keys read, the end of the
+// process, the screen, the output) is gone; the world stays.
+void StartMemoryProcess();
+// A fresh host: an empty world, and a new process.
+void ResetMemoryHost();
+
+// ---- Setting up and looking at the world -----------------------------------
+
+void MakeDirectory(const std::string& path);                      // with every directory above it
+void PutFile(const std::string& path, const std::string& bytes);  // and its directory
+std::string FileBytes(const std::string& path);                   // "" when there is none
+bool HasFile(const std::string& path);
+void RemoveTree(const std::string& path);  // a directory with everything in it
+void AdvanceClock(int seconds);

@@ -1,0 +1,138 @@
+// process.cpp: the process of the memory host: arguments, environment,
+// breaks, the clock, keys, the screen that nobody watches, commands that
+// are only recorded, and an end of the process that hands control back to
+// the caller of the program.
+#include <string>
+#include <vector>
+
+#include "platform/dosservices.h"
+#include "platform/memory/memoryworld.h"
+#include "platform/shellquote.h"
+#include "platform/splitpath.h"
+
+// ---- Process ---------------------------------------------------------------
+
+std::vector<std::string> HostArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void HostStartProcess() {}
+
+bool HostBreakPending() {
+  return MemoryHost.BreakPending;
+}
+
+uintptr_t HostProgramBase() {
+  return 0;
+}
+
+[[noreturn]] void HostExit(int code) {
+  throw MemoryExit{code};
+}
+
+std::string DosProgramPath() {
+  return MemoryHost.ProgramPath;
+}
+
+std::optional<std::string> DosGetEnv(const char* name) {
+  const auto found = MemoryHost.Environment.find(name);
+  if (found == MemoryHost.Environment.end()) return std::nullopt;
+  return found->second;
+}
+
+// ---- Host conventions: those of POSIX ------------------------------------
+
+char DosPathSeparator() {
+  return '/';
+}
+const char* DosNullDevice() {
+  return "/dev/null";
+}
+const char* DosDefaultInterpreter() {
+  return "/bin/sh";
+}
+bool DosNamesIgnoreCase() {
+  return false;
+}
+
+std::string DosCurrentDirectory() {
+  return MemoryHost.CurrentDirectory;
+}
+
+void DosSplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
+  SplitPathAt(path, "/", dir, name, ext);
+}
+
+// ---- Clock -----------------------------------------------------------------
+
+DosDate DosGetDate() {
+  return MemoryHost.Date;
+}
+
+DosTime DosGetTime() {
+  return MemoryHost.Time;
+}
+
+void HostPause(uint32_t microseconds) {
+  AdvanceClock(static_cast<int>(microseconds / 1000000));
+}
+
+// ---- Keyboard --------------------------------------------------------------
+
+void HostStartKeyboard(bool) {}
+
+bool HostKeyboardActive() {
+  return MemoryHost.KeyboardPresent;
+}
+
+void HostTerminalNormal() {}
+void HostTerminalKeys() {}
+
+// Every typed key arrives at once; none comes while the program waits.
+bool HostReadKeys(bool wait) {
+  const bool any = !MemoryHost.Keys.empty();
+  for (char key : MemoryHost.Keys) QueueKey(static_cast<uint8_t>(key));
+  MemoryHost.Keys.clear();
+  return any || !wait;
+}
+
+// ---- Screen: standard output is not a terminal -------------------------------
+
+HostScreen HostOpenScreen() {
+  return HostScreen();
+}
+
+void HostDrawScreen(const std::vector<ScreenRun>&, int, int) {}
+
+bool HostTakeRedrawRequest() {
+  return false;
+}
+
+void HostCloseScreen() {}
+
+void HostWriteOutput(const std::string& bytes) {
+  MemoryHost.Output += bytes;
+}
+
+// ASCII as it is; the rest of the code page as "?", which is enough for a
+// print that tests read only in its plain letters.
+void HostCodePageChars(char32_t (&chars)[256]) {
+  for (int c = 0; c < 256; ++c) chars[c] = c < 0x80 ? static_cast<char32_t>(c) : U'?';
+}
+
+// ---- Commands --------------------------------------------------------------
+
+int DosQuoteWord(const std::string& value, std::string& quoted) {
+  quoted = ShellQuoted(value);
+  return 0;
+}
+
+// Records the command; what it does and its exit status are the test's.
+int HostRunInterpreter(const std::string& interpreter, const std::string& command,
+                       int& exitStatus) {
+  if (int code = InjectedFault(MemoryCall::Command, MemoryPath(interpreter))) return code;
+  if (MemoryHost.Interpreters.count(interpreter) == 0) return 2;
+  MemoryHost.Commands.push_back(MemoryCommand{interpreter, command});
+  exitStatus = MemoryHost.OnCommand ? MemoryHost.OnCommand(command) : 0;
+  return 0;
+}

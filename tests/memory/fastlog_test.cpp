@@ -1,0 +1,181 @@
+// Fast mode, the log and the runtime-error screen on the host held in
+// memory: what the index and the log hold after runs, with a clock that
+// moves only when the test says, and failures injected where the disk would
+// fail.
+#include <gtest/gtest.h>
+
+#include "tests/expected.h"
+#include "tests/memory/memoryrun.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class FastLogTest : public MemoryTest {
+ protected:
+  void SetUp() override {
+    MemoryTest::SetUp();
+    MakeDirectory("/files");
+    PutFile("/bbs/BANNER.TXT", "banner\r\n");
+    MemoryHost.CurrentDirectory = "/files";
+  }
+
+  // A run whose packer is `packer` (recorded, succeeding unless the test
+  // says otherwise).
+  MemoryRunResult Run(const std::string& extra, const std::string& packer = "stamp @NAME@") {
+    PutFile("/bbs/PENNONIX.CTL",
+            "BANNERFILE /bbs/BANNER.TXT\r\nARC   ZIP " + packer + "\r\n" + extra);
+    MemoryHost.Commands.clear();
+    return RunInMemory({"/bbs/PENNONIX.CTL"});
+  }
+  std::string Log() const { return FileBytes("/bbs/RUN.LOG"); }
+
+  static std::string Stamped(const std::string& path) { return "stamp '" + path + "' >/dev/null"; }
+};
+
+// The rows of the error screen.
+void ExpectErrorScreen(const MemoryRunResult& run, int code) {
+  ASSERT_EQ(run.Screen.size(), 25u);
+  for (int row : {1, 2, 3, 7, 14, 16, 25}) EXPECT_EQ(run.Screen[row - 1], "") << "row " << row;
+  EXPECT_EQ(run.Screen[3], kErrorTitle);
+  EXPECT_EQ(run.Screen[4], kErrorApology);
+  EXPECT_EQ(run.Screen[14].substr(0, 23 + 14 + std::to_string(code).size()),
+            std::string(23, ' ') + "RUNTIME ERROR " + std::to_string(code));
+}
+
+TEST_F(FastLogTest, FastModeStampsOnlyWhatIsNew) {
+  PutFile("/files/A.ZIP", "a");
+  PutFile("/files/B.ZIP", "b");
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(), (Lines{Stamped("/files/A.ZIP"), Stamped("/files/B.ZIP")}));
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), IndexRecord("A.ZIP") + IndexRecord("B.ZIP"));
+  EXPECT_FALSE(HasFile("/files/FILES.$$$"));
+
+  DosErase("/files/A.ZIP");
+  PutFile("/files/C.ZIP", "c");
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(), Lines{Stamped("/files/C.ZIP")});
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
+}
+
+TEST_F(FastLogTest, FailedPackerIsTriedAgainNextRun) {
+  PutFile("/files/A.ZIP", "a");
+  MemoryHost.OnCommand = [](const std::string&) { return 1; };
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), "");
+  MemoryHost.OnCommand = nullptr;
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(), Lines{Stamped("/files/A.ZIP")});
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), IndexRecord("A.ZIP"));
+}
+
+TEST_F(FastLogTest, LevelTwoLogOfANormalRun) {
+  PutFile("/files/games/BLOCKS.ZIP", "a");
+  PutFile("/bbs/AREAS.CTL", "DOWNLOAD /files/games\r\nDOWNLOAD /files/none\r\nDOWNLOAD /files\r\n");
+  MemoryHost.Date = DosDate{2026, 1, 2, 5};
+  MemoryHost.Time = DosTime{9, 8, 7, 0};
+  MemoryHost.OnCommand = [](const std::string&) {
+    AdvanceClock(75);
+    return 0;
+  };
+  ASSERT_EQ(
+      Run("FILEAREACTL /bbs/AREAS.CTL\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2 new\r\n").ExitCode, 0);
+  EXPECT_EQ(Log(), kLogBarOpen + "2.1.2026 09:08:07 - Pennonix v1.00" + kLogBarClose + "\r\n" +
+                       "\xDA /files/games/..\r\n  CHANGED BANNER AT BLOCKS.ZIP\r\n\xC0--\r\n" +
+                       kInvalidDirectory + " [/files/none/]\r\n" + kLogBarOpen +
+                       "2.1.2026 09:09:22 - on for 00:01:15" + kLogBarClose + "\r\n\r\n");
+}
+
+// A pass that goes past midnight ended on a later day than it began.
+TEST_F(FastLogTest, ElapsedTimeOverMidnight) {
+  PutFile("/files/A.ZIP", "a");
+  MemoryHost.Time = DosTime{23, 59, 58, 0};
+  MemoryHost.OnCommand = [](const std::string&) {
+    AdvanceClock(5);
+    return 0;
+  };
+  const MemoryRunResult run = Run("");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(ScreenText(33, 12, 16), "ON FOR 00:00:05.");
+}
+
+TEST_F(FastLogTest, LogLevelsAndAppending) {
+  PutFile("/files/A.ZIP", "a");
+  const std::string log = "LOGFILE /bbs/RUN.LOG\r\n";
+  ASSERT_EQ(Run(log + "LOGLEVEL 1 new\r\n").ExitCode, 0);
+  EXPECT_TRUE(HasFile("/bbs/RUN.LOG"));
+  EXPECT_EQ(Log(), "");
+
+  ASSERT_EQ(Run(log + "FASTER\r\nLOGLEVEL 2\r\n").ExitCode, 0);  // appended, file is there
+  PutFile("/files/B.ZIP", "b");
+  ASSERT_EQ(Run(log + "FASTER\r\nLOGLEVEL 2\r\n").ExitCode, 0);
+  const std::string header =
+      kLogBarOpen + "17.5.2024 12:00:00 - Pennonix v1.00" + kLogBarClose + "\r\n";
+  const std::string footer = "\r\n\xC0--\r\n" + kLogBarOpen +
+                             "17.5.2024 12:00:00 - on for 00:00:00" + kLogBarClose + "\r\n\r\n";
+  EXPECT_EQ(Log(), header + "\xDA /files/..\r\n  CHANGED AND iNDEXED A.ZIP" + footer + header +
+                       "\xDA /files/..\r\n  CHANGED AND iNDEXED B.ZIP" + footer);
+}
+
+TEST_F(FastLogTest, AppendingCutsAtACtrlZInTheTail) {
+  PutFile("/bbs/RUN.LOG",
+          "old line\r\n\x1A"
+          "garbage");
+  PutFile("/files/A.ZIP", "a");
+  MemoryHost.OnCommand = [](const std::string&) { return 1; };
+  ASSERT_EQ(Run("LOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 1\r\n", "false").ExitCode, 0);
+  EXPECT_EQ(Log(), "old line\r\nPACKER ERROR (#1): false\r\n");
+}
+
+TEST_F(FastLogTest, InvalidDirectoryInFastMode) {
+  PutFile("/bbs/AREAS.CTL", "DOWNLOAD /files/none\r\n");
+  ASSERT_EQ(Run("FASTER\r\nFILEAREACTL /bbs/AREAS.CTL\r\nLOGFILE /bbs/RUN.LOG\r\n"
+                "LOGLEVEL 1 new\r\n")
+                .ExitCode,
+            0);
+  EXPECT_EQ(Log(), "! " + kInvalidDirectory + " [/files/none/]\r\n");
+  EXPECT_EQ(MemoryHost.Directories.count("/files/none"), 0u);
+}
+
+TEST_F(FastLogTest, IncompleteIndexEndsWithTheErrorScreen) {
+  PutFile("/files/A.ZIP", "a");
+  PutFile("/files/FILES.PNX", IndexRecord("A.ZIP") + "x");
+  const MemoryRunResult run = Run("FASTER\r\n");
+  EXPECT_EQ(run.ExitCode, 100);
+  ExpectErrorScreen(run, 100);
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), IndexRecord("A.ZIP") + "x");
+  EXPECT_TRUE(CommandLines().empty());
+}
+
+// The new index cannot be written in full (the disk is full): the run ends
+// with 101, and the old index stays as it was, with the name done in this
+// pass in the companion file.
+TEST_F(FastLogTest, AWriteFailingInTheRebuildKeepsTheOldIndex) {
+  std::string old;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    PutFile("/files/" + name, "");
+    old += IndexRecord(name);
+  }
+  PutFile("/files/FILES.PNX", old);
+  PutFile("/files/NEW.ZIP", "");
+  MemoryHost.Faults.push_back(MemoryFault{"/files/FILES.PN$", MemoryCall::Write, 1, 101});
+  const MemoryRunResult run = Run("FASTER\r\n");
+  EXPECT_EQ(run.ExitCode, 101);
+  ExpectErrorScreen(run, 101);
+  EXPECT_EQ(CommandLines(), Lines{Stamped("/files/NEW.ZIP")});
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), old);
+  EXPECT_EQ(FileBytes("/files/FILES.$$$").substr(0, 8), "\x07NEW.ZIP");
+}
+
+TEST_F(FastLogTest, ALogWriteFailingEndsTheRunWith101) {
+  PutFile("/files/A.ZIP", "a");
+  MemoryHost.Faults.push_back(MemoryFault{"/bbs/RUN.LOG", MemoryCall::Write, 2, 101});
+  const MemoryRunResult run = Run("LOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
+  EXPECT_EQ(run.ExitCode, 101);
+  ExpectErrorScreen(run, 101);
+  EXPECT_EQ(Log().find(kLogBarOpen), 0u);  // the header went in, the next line did not
+  EXPECT_EQ(Log().find("\xDA"), std::string::npos) << Log();
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The pass on the host held in memory: which files go to which packer, the
+// counters, failing packers, missing and vanishing directories, and the keys
+// and breaks that end the pass.
+#include <gtest/gtest.h>
+
+#include "tests/expected.h"
+#include "tests/memory/memoryrun.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A board with its banner and configuration under /bbs and the download
+// directory /files, the current directory.
+class PassTest : public MemoryTest {
+ protected:
+  void SetUp() override {
+    MemoryTest::SetUp();
+    MakeDirectory("/files");
+    PutFile("/bbs/BANNER.TXT", "banner\r\n");
+    MemoryHost.CurrentDirectory = "/files";
+  }
+
+  MemoryRunResult Run(const std::string& config) {
+    PutFile("/bbs/PENNONIX.CTL", "BANNERFILE /bbs/BANNER.TXT\r\n" + config);
+    return RunInMemory({"/bbs/PENNONIX.CTL"});
+  }
+
+  // A packer that runs `action` on every command and succeeds.
+  void OnEachCommand(std::function<void(int count)> action) {
+    MemoryHost.OnCommand = [action, count = 0](const std::string&) mutable {
+      action(++count);
+      return 0;
+    };
+  }
+};
+
+TEST_F(PassTest, ExtensionIsWhatFollowsTheLastDot) {
+  for (const char* name : {"my.file.ZIP", "A.ZIPX", "NODOT", "A.ZI", "ZIP", "lower.zip"}) {
+    PutFile(std::string("/files/") + name, "x");
+  }
+  const MemoryRunResult run = Run("ARC   ZIP stamp @NAME@ @BANNER@\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(CommandLines(), Lines{"stamp '/files/my.file.ZIP' '/bbs/BANNER.TXT' >/dev/null"});
+  EXPECT_EQ(MemoryHost.Commands[0].Interpreter, "/bin/sh");
+}
+
+// The interpreter is COMSPEC's, or /bin/sh without it; a template that
+// redirects its output itself gets no redirection added.
+TEST_F(PassTest, InterpreterAndRedirection) {
+  PutFile("/files/A.ZIP", "x");
+  MemoryHost.Environment["COMSPEC"] = "/bin/bash";
+  MemoryHost.Interpreters.insert("/bin/bash");
+  ASSERT_EQ(Run("ARC   ZIP stamp @NAME@ >>/bbs/log\r\n").ExitCode, 0);
+  ASSERT_EQ(MemoryHost.Commands.size(), 1u);
+  EXPECT_EQ(MemoryHost.Commands[0].Interpreter, "/bin/bash");
+  EXPECT_EQ(MemoryHost.Commands[0].Line, "stamp '/files/A.ZIP' >>/bbs/log");
+}
+
+TEST_F(PassTest, TwoPackersForOneExtensionBothRunOutsideFastMode) {
+  PutFile("/files/A.ZIP", "x");
+  const MemoryRunResult run =
+      Run("ARC   ZIP true @NAME@\r\nARC   ZIP true @NAME@\r\n"
+          "ARC   ARJ true\r\nARC   LZH true\r\nARC   ZIP true\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(CommandLines().size(), 3u);
+  EXPECT_EQ(ScreenText(73, 13, 5), "    1");
+  EXPECT_EQ(ScreenText(73, 14, 5), "    1");
+  EXPECT_EQ(ScreenText(73, 15, 5), "    0");
+  EXPECT_EQ(ScreenText(66, 16, 5), "OTHER");
+  EXPECT_EQ(ScreenText(73, 16, 5), "    1");
+}
+
+// A packer that fails has not stamped the archive: it is not counted.
+TEST_F(PassTest, FailingPackerIsNoSuccess) {
+  PutFile("/files/A.ZIP", "x");
+  PutFile("/bbs/PASS.LOG", "");
+  MemoryHost.OnCommand = [](const std::string&) { return 12; };
+  const MemoryRunResult run =
+      Run("ARC   ZIP sh -c 'exit 12'\r\nLOGFILE /bbs/PASS.LOG\r\nLOGLEVEL 1 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(ScreenText(73, 13, 5), "    0");
+  EXPECT_EQ(FileBytes("/bbs/PASS.LOG"), "PACKER ERROR (#12): sh -c 'exit 12'\r\n");
+}
+
+TEST_F(PassTest, InterpreterThatCannotStart) {
+  PutFile("/files/A.ZIP", "x");
+  MemoryHost.Environment["COMSPEC"] = "/no/such/shell";
+  const MemoryRunResult run = Run("ARC   ZIP true\r\nLOGFILE /bbs/PASS.LOG\r\nLOGLEVEL 1 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(ScreenText(73, 13, 5), "    0");
+  EXPECT_EQ(FileBytes("/bbs/PASS.LOG"), "DOS ERROR (#2): true\r\n");
+}
+
+TEST_F(PassTest, MissingAndDuplicatedDirectories) {
+  PutFile("/files/A.ZIP", "x");
+  PutFile("/files/plainfile", "");
+  PutFile("/bbs/FILEAREA.CTL",
+          "DOWNLOAD /files/none\r\nDOWNLOAD /files\r\nDOWNLOAD /files/plainfile\r\n"
+          "DOWNLOAD /files\r\n");
+  const MemoryRunResult run =
+      Run("ARC   ZIP true\r\nFILEAREACTL /bbs/FILEAREA.CTL\r\nLOGFILE /bbs/PASS.LOG\r\n"
+          "LOGLEVEL 1 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(ScreenText(73, 13, 5), "    2");  // worked on twice
+  EXPECT_EQ(FileBytes("/bbs/PASS.LOG"), kInvalidDirectory + " [/files/none/]\r\n" +
+                                            kInvalidDirectory + " [/files/plainfile/]\r\n");
+}
+
+TEST_F(PassTest, ManyAreasAndLongLines) {
+  PutFile("/files/A.ZIP", "x");
+  std::string list = "DOWNLOAD " + std::string(400, 'x') + "\r\n";
+  for (int i = 0; i < 600; ++i) list += "DOWNLOAD /files\r\n";
+  PutFile("/bbs/FILEAREA.CTL", list);
+  const MemoryRunResult run = Run("ARC   ZIP true\r\nFILEAREACTL /bbs/FILEAREA.CTL\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(ScreenText(73, 13, 5), "  499");
+}
+
+TEST_F(PassTest, EmptyAreaListEndsNormally) {
+  PutFile("/bbs/FILEAREA.CTL", "; nothing here\r\n");
+  const MemoryRunResult run = Run("ARC   ZIP true\r\nFILEAREACTL /bbs/FILEAREA.CTL\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(ScreenText(33, 12, 16), "ON FOR 00:00:00.");
+  EXPECT_TRUE(CommandLines().empty());
+}
+
+// The first packer removes its own directory: the search there ends, the
+// pass goes on with the next area.
+TEST_F(PassTest, DirectoryDeletedDuringThePass) {
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"})
+    PutFile(std::string("/files/gone/") + name, "x");
+  PutFile("/files/A.ZIP", "x");
+  PutFile("/bbs/FILEAREA.CTL", "DOWNLOAD /files/gone\r\nDOWNLOAD /files\r\n");
+  OnEachCommand([](int) { RemoveTree("/files/gone"); });
+  const MemoryRunResult run = Run("ARC   ZIP stamp @NAME@\r\nFILEAREACTL /bbs/FILEAREA.CTL\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(CommandLines(),
+            (Lines{"stamp '/files/gone/A.ZIP' >/dev/null", "stamp '/files/A.ZIP' >/dev/null"}));
+  EXPECT_EQ(ScreenText(73, 13, 5), "    2");
+}
+
+// Esc typed while the third packer runs ends the pass after that archive:
+// the farewell, exit code 0, the log closed with the Esc lines, and the
+// index keeps what was stamped, so that the next run does only the rest.
+TEST_F(PassTest, EscAfterTheThirdArchiveEndsThePass) {
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"}) {
+    PutFile(std::string("/files/") + name, "x");
+  }
+  OnEachCommand([](int count) {
+    AdvanceClock(1);
+    if (count == 3) MemoryHost.Keys += "\x1b";
+  });
+  const MemoryRunResult run =
+      Run("ARC   ZIP stamp @NAME@\r\nFASTER\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(CommandLines().size(), 3u);
+  EXPECT_EQ(ScreenText(33, 12, 16), "ON FOR 00:00:03.");
+  EXPECT_EQ(run.Screen[17], Centred(kFarewell));
+  EXPECT_EQ(FileBytes("/bbs/RUN.LOG"),
+            kLogBarOpen + "17.5.2024 12:00:00 - Pennonix v1.00" + kLogBarClose + "\r\n" +
+                "\xDA /files/..\r\n  CHANGED AND iNDEXED A.ZIP\r\n  CHANGED AND iNDEXED B.ZIP\r\n"
+                "  CHANGED AND iNDEXED C.ZIP\r\n\xC0--\r\nuser pressed [esc]\r\n" +
+                kLogBarOpen + "17.5.2024 12:00:03 - on for 00:00:03" + kLogBarClose + "\r\n\r\n");
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"),
+            IndexRecord("A.ZIP") + IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
+  EXPECT_FALSE(HasFile("/files/FILES.$$$"));
+
+  MemoryHost.Commands.clear();
+  MemoryHost.OnCommand = nullptr;
+  ASSERT_EQ(Run("ARC   ZIP stamp @NAME@\r\nFASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(),
+            (Lines{"stamp '/files/D.ZIP' >/dev/null", "stamp '/files/E.ZIP' >/dev/null"}));
+  EXPECT_EQ(FileBytes("/files/FILES.PNX").size(), 13u * 5);
+}
+
+// An extended key is read whole: its second code is never taken for a key
+// of its own, not even when it is 27 (Alt-]).
+TEST_F(PassTest, ExtendedKeysAndOtherKeysAreDropped) {
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) {
+    PutFile(std::string("/files/") + name, "x");
+  }
+  const std::string keys[] = {std::string("\0\x1b", 2), "x", std::string("\0\x48", 2), "\r"};
+  OnEachCommand([&keys](int count) { MemoryHost.Keys += keys[count - 1]; });
+  const MemoryRunResult run = Run("ARC   ZIP stamp @NAME@\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(CommandLines().size(), 4u);
+  EXPECT_EQ(ScreenText(73, 13, 5), "    4");
+}
+
+// A break (Ctrl-C, SIGTERM) while a packer runs ends the run after it with
+// 255: no error screen, no farewell, no log footer.
+TEST_F(PassTest, BreakDuringAPackerEndsTheRunAfterIt) {
+  PutFile("/files/A.ZIP", "x");
+  PutFile("/files/B.ZIP", "x");
+  OnEachCommand([](int) { MemoryHost.BreakPending = true; });
+  const MemoryRunResult run =
+      Run("ARC   ZIP stamp @NAME@\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
+  EXPECT_EQ(run.ExitCode, 255);
+  EXPECT_EQ(CommandLines().size(), 1u);
+  EXPECT_NE(run.Screen[3], kErrorTitle);
+  EXPECT_EQ(run.Screen[17], "");
+  const std::string log = FileBytes("/bbs/RUN.LOG");
+  EXPECT_EQ(log.find(" - on for "), std::string::npos) << log;
+}
+
+}  // namespace
