@@ -5,6 +5,7 @@
 // of any size costs no more memory than one search.
 #include "archive/directorypass.h"
 
+#include "archive/dryrun.h"
 #include "archive/packercommands.h"
 #include "archive/processedindex.h"
 #include "config/arealist.h"
@@ -94,6 +95,10 @@ void TryPacker() {
   if (IsIndexed(FoundFile.Name)) return;
   ShowName(FoundFile.Name);
   ShowStatus("CHANGiNG BANNER...");
+  if (DryRun) {
+    DryRunCommand(ExpandCommand(packer.Command));
+    return;
+  }
   RunCommand(ExpandCommand(packer.Command));
   if (CommandFailed) {
     LogCommandError("DOS ERROR", CommandError, packer);
@@ -122,6 +127,8 @@ void PollKeyboard() {
 }
 
 void ReportInvalidDirectory(const std::string& logText) {
+  DosKeepFinalScreen();
+  if (DryRun) DryRunProblem(logText + " [" + CurrentAreaPath() + "]");
   ShowStatus(kInvalidDirectory);
   Wait(2000);
   if (RunSettings.LogLevel > 0) LogLine(logText + " [" + CurrentAreaPath() + "]");

@@ -50,16 +50,22 @@ ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
   return command;
 }
 
-void RunCommand(const ExpandedCommand& command) {
-  std::string text = command.Text;
+std::string CommandLineFor(const ExpandedCommand& command) {
   // The blank keeps a last argument of digits an argument: "sleep 1>x"
   // would redirect descriptor 1 instead.
-  if (!command.OwnRedirect) text += std::string(" >") + DosNullDevice();
+  if (command.OwnRedirect) return command.Text;
+  return command.Text + " >" + DosNullDevice();
+}
+
+void RunCommand(const ExpandedCommand& command) {
+  const std::string text = CommandLineFor(command);
   const std::optional<std::string> comspec = DosGetEnv("COMSPEC");
   const std::string interpreter = comspec ? *comspec : DosDefaultInterpreter();
   PackerStatus = 0;
   int code = command.QuoteError;
   if (code == 0) code = DosRunCommand(interpreter, text, PackerStatus);
+  // A quiet run shows its last screen after any failed command.
+  if (code != 0 || PackerStatus != 0) DosKeepFinalScreen();
   if (code != 0) {
     CommandError = code;
     ShowStatus("DOS ERROR (#" + LongToStr(code) + ")");

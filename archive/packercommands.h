@@ -15,4 +15,7 @@ extern int CommandError;    // why not: the system's error code
 extern int PackerStatus;    // exit status of a command that was started
 
 ExpandedCommand ExpandCommand(const std::string& commandTemplate);
+// The command as the interpreter gets it: with the output sent to the null
+// device unless the template redirects it itself.
+std::string CommandLineFor(const ExpandedCommand& command);
 void RunCommand(const ExpandedCommand& command);

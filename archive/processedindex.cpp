@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "archive/directorypass.h"
+#include "archive/dryrun.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
@@ -43,7 +44,7 @@ void KeepEntry() {
   if (!FileExists(CurrentAreaPath() + name)) return;
   if (IndexCount < kIndexTableSize) {
     std::memcpy(IndexTable[++IndexCount], IndexBuffer, length + 1u);
-  } else {
+  } else if (!DryRun) {
     CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
   }
   gIndexedNames.insert(LookupKey(name));
@@ -51,15 +52,25 @@ void KeepEntry() {
 
 }  // namespace
 
+// A dry run reads the index that is there and creates nothing: an index
+// that a run would create starts empty.
 bool PrepareIndex() {
   const std::string indexPath = CurrentAreaPath() + "FILES.PNX";
-  if (DosOpenRecords(indexPath, kIndexRecordSize, gIndexFile) != 0 &&
-      DosCreateRecords(indexPath, kIndexRecordSize, gIndexFile) != 0) {
-    return false;
-  }
-  CheckIo(DosCreateRecords(CurrentAreaPath() + "FILES.$$$", kIndexRecordSize, gTempIndexFile));
   IndexCount = 0;
   gIndexedNames.clear();
+  if (DryRun) {
+    if (!DryRunIndexUsable()) return false;
+    if (DosOpenRecords(indexPath, kIndexRecordSize, gIndexFile) != 0) {
+      gIndexFile = -1;
+      return true;
+    }
+  } else {
+    if (DosOpenRecords(indexPath, kIndexRecordSize, gIndexFile) != 0 &&
+        DosCreateRecords(indexPath, kIndexRecordSize, gIndexFile) != 0) {
+      return false;
+    }
+    CheckIo(DosCreateRecords(CurrentAreaPath() + "FILES.$$$", kIndexRecordSize, gTempIndexFile));
+  }
   for (;;) {
     bool eof = true;
     CheckIo(DosRecordEof(gIndexFile, eof));
@@ -81,11 +92,17 @@ void AddToIndex(const std::string& name) {
   if (name.size() > static_cast<std::size_t>(kIndexNameCapacity)) return;
   IndexBuffer[0] = static_cast<uint8_t>(name.size());
   std::memcpy(IndexBuffer + 1, name.data(), name.size());
-  CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
+  if (!DryRun) CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
   gIndexedNames.insert(LookupKey(name));
 }
 
 void RebuildIndex() {
+  if (DryRun) {
+    if (gIndexFile != -1) CheckIo(DosClose(gIndexFile));
+    gIndexFile = -1;
+    gIndexedNames.clear();
+    return;
+  }
   const std::string newPath = CurrentAreaPath() + "FILES.PN$";
   CheckIo(DosRewind(gTempIndexFile));
   CheckIo(DosClose(gIndexFile));

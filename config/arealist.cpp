@@ -2,6 +2,7 @@
 // line of a file-area control file is ignored.
 #include "config/arealist.h"
 
+#include "config/configcheck.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
@@ -21,12 +22,15 @@ std::string WithSeparator(const std::string& path) {
 }
 
 void AddArea(std::string line) {
+  NoteRawLine(line);
   if (!line.empty() && (line[0] == ';' || line[0] == '%')) return;
+  NoteAreaTabs(line);
   CleanLine(line);
   if (FirstWord(line) != "DOWNLOAD") return;
   std::string path = line.size() > 8 ? line.substr(8) : std::string();
   CleanLine(path);
   AreaList.Areas[++AreaList.AreaCount] = WithSeparator(Cut(HostPathCase(path), kLineCapacity));
+  NoteArea(AreaList.AreaCount, path);
 }
 
 }  // namespace
@@ -36,10 +40,13 @@ bool ReadAreaList() {
   if (RunSettings.AreaListPath.empty() || DosOpenText(RunSettings.AreaListPath, file) != 0) {
     return false;
   }
+  NoteFileStart(RunSettings.AreaListPath);
   AreaList.AreaCount = 0;
   while (ReadTextLine(file)) {
     AddArea(LineBuffer);
     if (AreaList.AreaCount == kMaxAreas) {
+      // The areas after the first 500 are left out: a quiet run shows it too.
+      DosKeepFinalScreen();
       DosClearScreen();
       WriteCentered(2, 5, 0, "ES WERDEN NUR DiE ERSTEN 500 VERZEiCHNiSSE BEARBEiTET.");
       DosGotoXY(1, 4);

@@ -2,18 +2,19 @@
 // are comments; other lines count when their first word is a keyword.
 #include "config/configfile.h"
 
+#include "config/configcheck.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
+#include "run/commandline.h"
 
 RunSettingsRecord RunSettings;
 PackerTableRecord PackerTable;
 std::string LineBuffer;
+std::string ConfigPath;
 std::string ProgramDir;
 
 namespace {
-
-constexpr std::size_t kExtCapacity = 3;
 
 enum class Keyword { kBannerFile, kFaster, kFileAreaCtl, kArc, kLogFile, kLogLevel };
 
@@ -45,7 +46,10 @@ void ConsoleLine(const std::string& text) {
 // (its first three characters, without trailing blanks) and the command
 // template.
 void ReadPacker(const std::string& line) {
-  if (PackerTable.PackerCount >= kMaxPackers) return;
+  if (PackerTable.PackerCount >= kMaxPackers) {
+    NoteFinding("more than ten packers: this ARC line is ignored");
+    return;
+  }
   std::string rest = DropAndClean(line, 6);
   PackerEntry& entry = PackerTable.Packers[++PackerTable.PackerCount];
   // A two-letter extension ("7Z") would otherwise keep the blank after it
@@ -54,11 +58,13 @@ void ReadPacker(const std::string& line) {
   while (!entry.Ext.empty() && entry.Ext.back() == ' ') entry.Ext.pop_back();
   const std::size_t blank = rest.find(' ');
   entry.Command = DropAndClean(rest, blank == std::string::npos ? rest.size() : blank);
+  NotePacker(line, entry);
 }
 
 void ReadLogLevel(const std::string& value) {
   const std::string word = FirstWord(value);
   const int32_t n = StrToLong(word);
+  NoteLogLevel(word, n);
   RunSettings.LogLevel = n < 0 ? 1 : n > 2 ? 2 : static_cast<uint8_t>(n);
   if (DropAndClean(value, word.size()).empty()) RunSettings.LogOverwrite = false;
 }
@@ -68,6 +74,7 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
   switch (kind) {
     case Keyword::kBannerFile:
       RunSettings.BannerPath = HostPathCase(value);
+      NotePathValue(ConfigNotes.BannerLine, value);
       break;
     case Keyword::kFaster:
       RunSettings.FastMode = true;
@@ -75,6 +82,7 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
     case Keyword::kFileAreaCtl:
       RunSettings.AreaListPath = value;
       RunSettings.UseAreaList = true;
+      NotePathValue(ConfigNotes.AreaListLine, value);
       break;
     case Keyword::kArc:
       ReadPacker(line);
@@ -82,15 +90,19 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
     case Keyword::kLogFile:
       RunSettings.LogPath = HostPathCase(value);
       if (RunSettings.LogLevel == 0) RunSettings.LogLevel = 1;
+      NotePathValue(ConfigNotes.LogLine, value);
       break;
     case Keyword::kLogLevel:
+      ConfigNotes.LogLevelLine = ConfigNotes.Line;
       ReadLogLevel(value);
       break;
   }
 }
 
 void ReadConfigLine(std::string line) {
+  NoteRawLine(line);
   if (!line.empty() && (line[0] == ';' || line[0] == '%')) return;
+  NoteTabs(line);
   CleanLine(line);
   const std::string word = FirstWord(line);
   for (const KeywordEntry& keyword : kKeywords) {
@@ -99,6 +111,7 @@ void ReadConfigLine(std::string line) {
       return;
     }
   }
+  NoteUnknownLine(line);
 }
 
 }  // namespace
@@ -112,20 +125,41 @@ bool ReadTextLine(int handle) {
   CheckIo(DosTextEof(handle, eof));
   if (eof) return false;
   CheckIo(DosReadLine(handle, LineBuffer));
+  ++ConfigNotes.Line;
+  return true;
+}
+
+std::string SystemConfigPath() {
+  return PENNONIX_SYSTEM_CONFIG;
+}
+
+// Beside the program, where it always was; an installed program finds none
+// there and reads the one of the system.
+std::string DefaultConfigPath() {
+  const std::string beside = ProgramDir + "PENNONIX.CTL";
+  if (SystemConfigPath().empty() || FileExists(beside)) return beside;
+  return SystemConfigPath();
+}
+
+bool LoadConfig() {
+  PackerTable.PackerCount = 0;
+  ConfigPath = CommandLine.HasConfig ? CommandLine.ConfigArg : DefaultConfigPath();
+  DosHandle file = -1;
+  if (ConfigPath.empty() || DosOpenText(ConfigPath, file) != 0) return false;
+  NoteFileStart(ConfigPath);
+  while (ReadTextLine(file)) ReadConfigLine(LineBuffer);
+  CheckIo(DosClose(file));
+  NoteConfigEnd();
+  if (RunSettings.LogPath.empty()) RunSettings.LogLevel = 0;
   return true;
 }
 
 void ReadConfig() {
-  PackerTable.PackerCount = 0;
-  const std::string configPath = DosArgCount() >= 1 ? DosArg(1) : ProgramDir + "PENNONIX.CTL";
-  DosHandle file = -1;
-  if (configPath.empty() || DosOpenText(configPath, file) != 0) {
-    ConsoleLine("");
-    ConsoleLine("Config-Datei nicht vorhanden.");
-    ConsoleLine("");
-    DosExit(1);
-  }
-  while (ReadTextLine(file)) ReadConfigLine(LineBuffer);
-  CheckIo(DosClose(file));
-  if (RunSettings.LogPath.empty()) RunSettings.LogLevel = 0;
+  if (LoadConfig()) return;
+  if (ReportsInLines())
+    DosPrintLine("pennonix: Config-Datei nicht vorhanden. (" + ConfigPath + ")", true);
+  ConsoleLine("");
+  ConsoleLine("Config-Datei nicht vorhanden.");
+  ConsoleLine("");
+  DosExit(1);
 }

@@ -16,6 +16,7 @@ struct RunSettingsRecord {
 };
 
 constexpr int kMaxPackers = 10;
+constexpr std::size_t kExtCapacity = 3;  // characters of an extension
 
 struct PackerEntry {
   std::string Ext;      // as written, at most three characters
@@ -30,6 +31,8 @@ struct PackerTableRecord {
 extern RunSettingsRecord RunSettings;
 extern PackerTableRecord PackerTable;
 extern std::string LineBuffer;
+// The configuration file that was read (or could not be opened).
+extern std::string ConfigPath;
 // The directory of the program itself, with its closing separator: where
 // the configuration file is when no argument names it.
 extern std::string ProgramDir;
@@ -40,6 +43,17 @@ std::string HostPathCase(const std::string& path);
 // Reads one line of an open text file into LineBuffer; false at the end.
 // Read failures end the run.
 bool ReadTextLine(int handle);
+
+// The configuration file of the installed program, read when no CONFIG is
+// given and there is no PENNONIX.CTL beside the program; "" for none.
+std::string SystemConfigPath();
+
+// The configuration file that a run without CONFIG reads.
+std::string DefaultConfigPath();
+
+// Reads the configuration file into the settings; false when it cannot be
+// opened.
+bool LoadConfig();
 
 // Reads the configuration file, or ends the program with exit code 1 when it
 // cannot be opened.

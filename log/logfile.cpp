@@ -50,6 +50,7 @@ void OpenLog() {
     Wait(1000);
   }
   if (code != 0) {
+    DosKeepFinalScreen();
     ShowStatus("CANNOT CREATE LOGFiLE!!!");
     Wait(3000);
     RunSettings.LogLevel = 0;

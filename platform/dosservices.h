@@ -31,6 +31,25 @@ DosExitHandler DosSetExitHandler(DosExitHandler handler);
 // (the caller's return address) for the exit handler, then ends as DosExit.
 [[noreturn]] void DosRaiseRunError(int code, const void* returnAddress);
 
+// How the screen reaches the operator.
+enum class DosScreenUse {
+  Shown,   // drawn on a terminal, or printed as text at the end (the start value)
+  Quiet,   // not drawn; printed as text at the end only when the exit code is
+           // not 0 or DosKeepFinalScreen was called (runs from cron)
+  Unused,  // neither drawn nor printed: the program reports in lines
+};
+// Called before anything is drawn; a terminal given up here is back in the
+// modes it had at start, so no keys are read either.
+void DosSetScreenUse(DosScreenUse use);
+// Something went wrong that the operator must see: a quiet run prints its
+// last screen at the end after all.
+void DosKeepFinalScreen();
+
+// Writes one line of code page 437 text to standard output, or to standard
+// error, in the host's text (UTF-8 on POSIX); control bytes show as their
+// glyphs, as on the screen.
+int DosPrintLine(const std::string& text, bool toErrors = false);
+
 // After DosRaiseRunError: true, and the place as two 16-bit halves.
 bool DosErrorLocation(uint16_t& segment, uint16_t& offset);
 int DosErrorCode();
@@ -95,6 +114,10 @@ int DosRecordEof(DosHandle handle, bool& eof);
 int DosReadRecord(DosHandle handle, uint8_t* record);
 int DosWriteRecord(DosHandle handle, const uint8_t* record);
 int DosRewind(DosHandle handle);  // back to the first record
+
+// Whether a file could be created at the path, or an existing one opened for
+// writing: decided without creating, opening or changing anything.
+bool DosCanCreate(const std::string& path);
 
 int DosClose(DosHandle handle);
 int DosErase(const std::string& path);

@@ -65,6 +65,10 @@ int HostSeek(HostFd fd, int64_t offset);    // moves the current position
 int HostTruncate(HostFd fd, int64_t size);  // may move the current position
 int HostClose(HostFd fd);
 
+// Whether the host lets this process write the file, or create files in the
+// directory; asked without opening anything.
+bool HostMayWrite(const std::string& path, bool directory);
+
 // The host's error code for an argument it does not take.
 int HostBadArgument();
 
@@ -119,6 +123,9 @@ bool HostTakeRedrawRequest();
 void HostCloseScreen();
 // Writes the bytes to standard output as they are, whatever it is.
 void HostWriteOutput(const std::string& bytes);
+// Writes UTF-8 text to standard output or standard error: as it is to a
+// file, a pipe or a terminal, as characters to a console.
+void HostWriteText(const std::string& utf8, bool toErrors);
 // The character each code page 437 byte stands for; U'?' where the host
 // cannot tell.
 void HostCodePageChars(char32_t (&chars)[256]);
@@ -128,9 +135,10 @@ void HostCodePageChars(char32_t (&chars)[256]);
 // Once, after the screen: puts the terminal on standard input into key mode
 // (no echo, no line editing, reads that never wait; breaks still raise).
 void HostStartKeyboard(bool screenShown);
-bool HostKeyboardActive();  // standard input is a terminal in key mode
-void HostTerminalNormal();  // the modes found at start, e.g. while a command runs
-void HostTerminalKeys();    // key mode again
+bool HostKeyboardActive();    // standard input is a terminal in key mode
+void HostTerminalNormal();    // the modes found at start, e.g. while a command runs
+void HostTerminalKeys();      // key mode again
+void HostTerminalGiveBack();  // the modes found at start, for good: no key mode again
 // Hands the keys that have arrived to QueueKey. Waits for the first one when
 // `wait` is true; false when none will ever come (the input has gone).
 bool HostReadKeys(bool wait);
@@ -160,9 +168,10 @@ void StartScreen();
 bool ScreenShown();    // a terminal or console shows the cells
 void PresentScreen();  // sends the changed cells and places the cursor
 void RedrawScreen();   // the next present draws every cell
-// The last screen at the end: drawn and the terminal given back, or printed
-// as text.
-void FinishScreen();
+// The last screen at the end of a process that ends with the exit code:
+// drawn and the terminal given back, or printed as text (as the screen's use
+// asks, see DosSetScreenUse).
+void FinishScreen(int exitCode);
 // What a code page 437 byte shows, control bytes as their glyphs, never a
 // control character: as a character and as UTF-8.
 char32_t ScreenGlyph(uint8_t character);

@@ -40,7 +40,7 @@ void EndWithoutDosExit() {
   gEnding = true;
   gInAtExit = true;
   RunExitHandlers();
-  FinishScreen();
+  FinishScreen(0);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void DosExit(int code) {
   // a handler) runs the rest of the chain here and exits with its own code.
   gEnding = true;
   RunExitHandlers();
-  FinishScreen();
+  FinishScreen(code);
   std::fflush(nullptr);
   if (gInAtExit) std::_Exit(code);
   HostExit(code);

@@ -30,6 +30,8 @@ std::array<uint8_t, kScreenBytes> gFront{};
 bool gFrontValid = false;  // false: what the terminal shows is unknown
 int gShownColumn = -1;     // where the cursor was left, from 0; -1 unknown
 int gShownRow = -1;
+DosScreenUse gUse = DosScreenUse::Shown;
+bool gKeepFinalScreen = false;
 
 // UTF-8 of a character of the Basic Multilingual Plane (all that code page
 // 437 has).
@@ -94,6 +96,19 @@ std::vector<ScreenRun> ChangedRuns(const uint8_t* cells) {
   return runs;
 }
 
+// Whether the last screen is printed when the process ends with the code.
+bool PrintFinalScreen(int exitCode) {
+  switch (gUse) {
+    case DosScreenUse::Shown:
+      return true;
+    case DosScreenUse::Quiet:
+      return exitCode != 0 || gKeepFinalScreen;
+    case DosScreenUse::Unused:
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void StartScreen() {
@@ -136,7 +151,28 @@ void PresentScreen() {
   HostDrawScreen(runs, column, row);
 }
 
-void FinishScreen() {
+void DosSetScreenUse(DosScreenUse use) {
+  gUse = use;
+  gKeepFinalScreen = false;
+  if (use == DosScreenUse::Shown) return;
+  if (gShown) HostCloseScreen();
+  gShown = false;
+  HostTerminalGiveBack();
+}
+
+void DosKeepFinalScreen() {
+  gKeepFinalScreen = true;
+}
+
+int DosPrintLine(const std::string& text, bool toErrors) {
+  std::string line;
+  for (char c : text) line += ScreenGlyphUtf8(static_cast<uint8_t>(c));
+  std::fflush(nullptr);
+  HostWriteText(line + '\n', toErrors);
+  return 0;
+}
+
+void FinishScreen(int exitCode) {
   if (gShown) {
     PresentScreen();
     HostCloseScreen();
@@ -145,6 +181,7 @@ void FinishScreen() {
     return;
   }
   HostTerminalNormal();
+  if (!PrintFinalScreen(exitCode)) return;
   std::fflush(stdout);
   const uint8_t* cells = DosScreenBuffer(gVideoMode);
   std::string text;
@@ -157,5 +194,5 @@ void FinishScreen() {
     text += line;
     text += '\n';
   }
-  HostWriteOutput(text);
+  HostWriteText(text, false);
 }

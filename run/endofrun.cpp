@@ -3,6 +3,7 @@
 #include "run/endofrun.h"
 
 #include "archive/directorypass.h"
+#include "archive/dryrun.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
@@ -17,6 +18,7 @@ constexpr int32_t kSecondsPerDay = 24 * 3600;
 }  // namespace
 
 void FinishRun(uint8_t exitCode) {
+  if (DryRun) FinishDryRun();
   const DosTime now = DosGetTime();
   const TimeOfDay endTime = {now.Hour, now.Minute, now.Second};
   int32_t elapsed = (endTime.Hour - StartTime.Hour) * 3600 +

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/texthelpers.h"
+#include "run/commandline.h"
 #include "screen/screenwriter.h"
 
 DosExitHandler SavedExitHandler = nullptr;
@@ -25,6 +26,10 @@ void ErrorScreen() {
   uint16_t segment = 0;
   uint16_t offset = 0;
   if (!DosErrorLocation(segment, offset)) return;
+  const std::string errorLine = "RUNTIME ERROR " + std::to_string(DosErrorCode()) + " AT " +
+                                HexWord(segment) + ":" + HexWord(offset) + "!!!";
+  // A run that reports in lines shows no screen: the error goes with them.
+  if (ReportsInLines()) DosPrintLine("pennonix: " + errorLine, true);
   DosClearScreen();
   WriteCentered(4, 13, 0, "Shit!");
   WriteCentered(5, 5, 0, "A error occured. Please be so nice and let me know about it.");
@@ -36,6 +41,5 @@ void ErrorScreen() {
   DosGotoXY(24, 15);
   // The process is ending already; a failure of this last line changes
   // nothing of what the operator is shown.
-  DosWriteText("RUNTIME ERROR " + std::to_string(DosErrorCode()) + " AT " + HexWord(segment) + ":" +
-               HexWord(offset) + "!!!");
+  DosWriteText(errorLine);
 }

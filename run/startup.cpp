@@ -4,17 +4,17 @@
 #include "run/startup.h"
 
 #include "archive/directorypass.h"
+#include "archive/dryrun.h"
 #include "config/arealist.h"
+#include "config/configcheck.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
+#include "run/commandline.h"
 #include "run/errorscreen.h"
 #include "screen/screenwriter.h"
 
-namespace {
-
-// Opens the banner file for reading and closes it again: whether it can be opened.
 bool CheckBanner() {
   DosHandle file = -1;
   if (DosOpenText(RunSettings.BannerPath, file) != 0) return false;
@@ -22,9 +22,12 @@ bool CheckBanner() {
   return true;
 }
 
+namespace {
+
 // The stops before the pass: message centred on row 2 in magenta, cursor,
 // a short pause, exit code 1.
 [[noreturn]] void StopWithMessage(const std::string& message, int cursorColumn, int cursorRow) {
+  if (ReportsInLines()) DosPrintLine("pennonix: " + message, true);
   DosClearScreen();
   WriteCentered(2, 5, 0, message);
   DosGotoXY(cursorColumn, cursorRow);
@@ -42,6 +45,15 @@ void RunPennonix(int argc, char** argv) {
   std::string ext;
   DosSplitPath(DosProgramPath(), ProgramDir, name, ext);
 
+  ReadCommandLine();
+  if (CommandLine.Help) PrintHelp();
+  if (CommandLine.Version) PrintVersion();
+  if (ReportsInLines()) {
+    DosSetScreenUse(DosScreenUse::Unused);
+  } else if (CommandLine.Quiet) {
+    DosSetScreenUse(DosScreenUse::Quiet);
+  }
+
   DosSetTextAttr(0x0F);
   DosClearScreen();
 
@@ -51,7 +63,10 @@ void RunPennonix(int argc, char** argv) {
   RunSettings.LogOverwrite = true;
   RunSettings.LogPath.clear();
 
+  if (CommandLine.Check) RunCheck();
   ReadConfig();
+  // A dry run writes no log.
+  if (CommandLine.DryRun) StartDryRun();
 
   if (RunSettings.BannerPath.empty()) {
     RunSettings.BannerPath = DosNullDevice();

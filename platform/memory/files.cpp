@@ -135,6 +135,12 @@ int HostBadArgument() {
   return 22;
 }
 
+// Nothing but the read-only mark, which the caller looks at, keeps a write
+// out here.
+bool HostMayWrite(const std::string&, bool) {
+  return true;
+}
+
 int DosGetAttributes(const std::string& name, uint16_t& attributes) {
   CheckBreak();
   const std::string path = MemoryPath(name);

@@ -76,7 +76,9 @@ struct MemoryHostRecord {
   std::function<int(const std::string& line)> OnCommand;
 
   std::vector<MemoryFault> Faults;
-  std::string Output;  // what the program wrote to standard output
+  std::string Output;              // what the program wrote to standard output
+  std::string Errors;              // what it wrote to standard error
+  bool TerminalGivenBack = false;  // the program gave the terminal up for this process
 };
 
 extern MemoryHostRecord MemoryHost;

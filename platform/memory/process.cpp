@@ -82,11 +82,14 @@ void HostPause(uint32_t microseconds) {
 void HostStartKeyboard(bool) {}
 
 bool HostKeyboardActive() {
-  return MemoryHost.KeyboardPresent;
+  return MemoryHost.KeyboardPresent && !MemoryHost.TerminalGivenBack;
 }
 
 void HostTerminalNormal() {}
 void HostTerminalKeys() {}
+void HostTerminalGiveBack() {
+  MemoryHost.TerminalGivenBack = true;
+}
 
 // Every typed key arrives at once; none comes while the program waits.
 bool HostReadKeys(bool wait) {
@@ -112,6 +115,10 @@ void HostCloseScreen() {}
 
 void HostWriteOutput(const std::string& bytes) {
   MemoryHost.Output += bytes;
+}
+
+void HostWriteText(const std::string& utf8, bool toErrors) {
+  (toErrors ? MemoryHost.Errors : MemoryHost.Output) += utf8;
 }
 
 // ASCII as it is; the rest of the code page as "?", which is enough for a

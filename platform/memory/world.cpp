@@ -88,6 +88,9 @@ void StartMemoryProcess() {
   DosSetTextAttr(0x07);
   DosClearScreen();
   MemoryHost.Output.clear();
+  MemoryHost.Errors.clear();
+  MemoryHost.TerminalGivenBack = false;
+  DosSetScreenUse(DosScreenUse::Shown);
 }
 
 void ResetMemoryHost() {

@@ -113,6 +113,10 @@ int HostClose(HostFd fd) {
   return close(Descriptor(fd)) != 0 && errno != EINTR ? PosixErrorCode(errno) : 0;
 }
 
+bool HostMayWrite(const std::string& path, bool directory) {
+  return access(path.c_str(), directory ? W_OK | X_OK : W_OK) == 0;
+}
+
 int HostBadArgument() {
   return PosixErrorCode(EINVAL);
 }

@@ -102,6 +102,19 @@ void HostWriteOutput(const std::string& bytes) {
   }
 }
 
+void HostWriteText(const std::string& utf8, bool toErrors) {
+  const int fd = toErrors ? STDERR_FILENO : STDOUT_FILENO;
+  const char* data = utf8.data();
+  size_t left = utf8.size();
+  while (left > 0) {
+    const ssize_t written = write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // the reader is gone; nothing to be done
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
 // Everything goes out in one write: each run after a cursor move, the
 // attribute sent where it changes, then the attributes reset and the cursor
 // placed.

@@ -136,6 +136,11 @@ void HostTerminalKeys() {
   gInKeyMode = 1;
 }
 
+void HostTerminalGiveBack() {
+  HostTerminalNormal();
+  gHaveModes = false;
+}
+
 bool HostTakeRedrawRequest() {
   if (!gRedrawRequested) return false;
   gRedrawRequested = 0;

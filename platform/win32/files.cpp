@@ -110,6 +110,12 @@ int HostClose(HostFd fd) {
   return CloseHandle(Handle(fd)) ? 0 : Win32LastError();
 }
 
+// Windows has no such test short of opening; the read-only attribute, which
+// the caller has looked at, is what keeps the program from writing a file.
+bool HostMayWrite(const std::string&, bool) {
+  return true;
+}
+
 int HostBadArgument() {
   return ERROR_INVALID_PARAMETER;
 }

@@ -74,6 +74,28 @@ bool HostTakeRedrawRequest() {
 
 void HostCloseScreen() {}
 
+// A console takes the text as UTF-16, whatever its code page.
+void HostWriteText(const std::string& utf8, bool toErrors) {
+  HANDLE output = GetStdHandle(toErrors ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) {
+    if (toErrors) {
+      DWORD written = 0;
+      WriteFile(output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    } else {
+      HostWriteOutput(utf8);
+    }
+    return;
+  }
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (size <= 0) return;
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  DWORD written = 0;
+  WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
 void HostWriteOutput(const std::string& bytes) {
   HANDLE output = Output();
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return;

@@ -54,3 +54,9 @@ void HostTerminalKeys() {
   if (gHaveInput) SetConsoleMode(Input(), kKeyMode);
   gInKeyMode = true;
 }
+
+void HostTerminalGiveBack() {
+  HostTerminalNormal();
+  gHaveConsole = false;
+  gHaveInput = false;
+}

@@ -6,12 +6,15 @@
 #include <cstring>
 
 #include "archive/directorypass.h"
+#include "archive/dryrun.h"
 #include "archive/packercommands.h"
 #include "archive/processedindex.h"
 #include "config/arealist.h"
+#include "config/configcheck.h"
 #include "config/configfile.h"
 #include "log/logfile.h"
 #include "platform/dosservices.h"
+#include "run/commandline.h"
 #include "run/errorscreen.h"
 #include "run/startup.h"
 
@@ -23,6 +26,10 @@ void StartValues() {
   AreaList = AreaListRecord();
   ProgramDir.clear();
   LineBuffer.clear();
+  ConfigPath.clear();
+  ConfigNotes = ConfigNotesRecord();
+  CommandLine = CommandLineRecord();
+  DryRun = false;
   CurrentArea = 0;
   FoundFile = DosSearch();
   AreaHeaderOpen = false;

@@ -1,0 +1,58 @@
+// dryrun.cpp: the pass that only says what it would do. The directory pass
+// and the index ask DryRun at the points where a run writes or starts
+// something; the rest of the pass is the run's own.
+#include "archive/dryrun.h"
+
+#include "archive/directorypass.h"
+#include "archive/processedindex.h"
+#include "config/configfile.h"
+#include "config/texthelpers.h"
+#include "platform/dosservices.h"
+
+bool DryRun = false;
+
+namespace {
+
+int32_t gCommands = 0;
+int32_t gProblems = 0;
+
+}  // namespace
+
+void StartDryRun() {
+  DryRun = true;
+  gCommands = 0;
+  gProblems = 0;
+  RunSettings.LogLevel = 0;
+}
+
+void DryRunCommand(const ExpandedCommand& command) {
+  const std::string archive = CurrentAreaPath() + FoundFile.Name;
+  if (command.QuoteError != 0) {
+    // The run would refuse the command, as it refuses to start it.
+    DryRunProblem("DOS ERROR (#" + LongToStr(command.QuoteError) + "): " + command.Text);
+    return;
+  }
+  DosPrintLine(archive + ": " + CommandLineFor(command));
+  ++gCommands;
+  if (RunSettings.FastMode) AddToIndex(FoundFile.Name);
+}
+
+void DryRunProblem(const std::string& text) {
+  DosPrintLine(text);
+  ++gProblems;
+}
+
+bool DryRunIndexUsable() {
+  return DosCanCreate(CurrentAreaPath() + "FILES.PNX") &&
+         DosCanCreate(CurrentAreaPath() + "FILES.$$$");
+}
+
+void FinishDryRun() {
+  std::string text =
+      LongToStr(gCommands) + (gCommands == 1 ? " command" : " commands") + " would run";
+  if (gProblems > 0) {
+    text += ", " + LongToStr(gProblems) + (gProblems == 1 ? " problem" : " problems");
+  }
+  DosPrintLine(text + "; nothing was started or written.");
+  DosExit(0);
+}
