@@ -5,6 +5,7 @@
 
 #include "config/arealist.h"
 #include "platform/dosservices.h"
+#include "run/commandline.h"
 #include "tests/testsupport.h"
 
 namespace {
@@ -19,6 +20,8 @@ class ConfigTest : public ::testing::Test {
     path_ = dir_ / "PENNONIX.CTL";
     char* argv[] = {program_, path_.data(), nullptr};
     DosInit(2, argv);
+    CommandLine = CommandLineRecord();
+    ReadCommandLine();
     RunSettings = RunSettingsRecord();
     RunSettings.LogOverwrite = true;
     PackerTable = PackerTableRecord();

@@ -24,8 +24,8 @@ TEST(Stops, UnreadableConfiguration) {
   EXPECT_EQ(run.Screen[1], kNoConfig);
 }
 
-// Without an argument the configuration is the one beside the program;
-// further arguments do not count.
+// Without an argument the configuration is the one beside the program; a
+// second operand is a mistake of the command line, and nothing is painted.
 TEST(Stops, ConfigurationBesideTheProgram) {
   TempDir dir;
   std::filesystem::copy_file(PennonixBinary(), dir / "pennonix");
@@ -38,11 +38,13 @@ TEST(Stops, ConfigurationBesideTheProgram) {
       &output);
   EXPECT_EQ(code, 1);
   EXPECT_NE(output.find(kNoBanner), std::string::npos) << output;
+  std::string errors;
   const int withTwo = RunShell(
       ShellQuote(dir / "pennonix") + " " + ShellQuote(dir / "PENNONIX.CTL") + " /no/such/config",
-      &output);
+      &output, &errors);
   EXPECT_EQ(withTwo, 1);
-  EXPECT_NE(output.find(kNoBanner), std::string::npos) << output;
+  EXPECT_EQ(output, "");
+  EXPECT_NE(errors.find("extra operand '/no/such/config'"), std::string::npos) << errors;
   WriteFile(dir / "PENNONIX.CTL", "");
   std::filesystem::remove(dir / "PENNONIX.CTL");
   EXPECT_EQ(RunShell(ShellQuote(dir / "pennonix"), &output), 1);

@@ -56,10 +56,15 @@ std::string PennonixBinary() {
 }
 
 RunResult RunPennonix(const std::string& args, const std::string& cwd, const std::string& env) {
+  return RunProgram(PennonixBinary(), args, cwd, env);
+}
+
+RunResult RunProgram(const std::string& program, const std::string& args, const std::string& cwd,
+                     const std::string& env) {
   RunResult result;
-  result.ExitCode = RunShell(
-      "cd " + ShellQuote(cwd) + " && " + env + " " + ShellQuote(PennonixBinary()) + " " + args,
-      &result.Output, &result.Errors);
+  result.ExitCode =
+      RunShell("cd " + ShellQuote(cwd) + " && " + env + " " + ShellQuote(program) + " " + args,
+               &result.Output, &result.Errors);
   std::istringstream lines(result.Output);
   std::string line;
   while (std::getline(lines, line)) result.Screen.push_back(line);

@@ -25,6 +25,9 @@ struct RunResult {
 // Runs the built program with the shell words `args` in `cwd`, standard
 // output not a terminal. `env` is put in front of the command (VAR=value ...).
 RunResult RunPennonix(const std::string& args, const std::string& cwd, const std::string& env = "");
+// The same for another copy of the program (an installed one).
+RunResult RunProgram(const std::string& program, const std::string& args, const std::string& cwd,
+                     const std::string& env = "");
 
 // Runs a shell command and returns its exit status; its standard output goes
 // to `output`, its standard error to `errors` (or with the output when null).
