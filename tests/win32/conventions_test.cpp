@@ -12,6 +12,7 @@
 #include "config/configfile.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
+#include "run/commandline.h"
 #include "tests/win32/winsupport.h"
 
 namespace {
@@ -23,6 +24,8 @@ class WindowsConfigTest : public ::testing::Test {
     path_ = dir_.Path("PENNONIX.CTL");
     char* argv[] = {program_, path_.data(), nullptr};
     DosInit(2, argv);
+    CommandLine = CommandLineRecord();
+    ReadCommandLine();
     RunSettings = RunSettingsRecord();
     PackerTable = PackerTableRecord();
     ReadConfig();
