@@ -91,17 +91,10 @@ HostScreen HostOpenScreen() {
 }
 
 void HostWriteOutput(const std::string& bytes) {
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = write(STDOUT_FILENO, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal is gone; nothing to be done
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
+  HostWriteText(bytes, false);
 }
 
+// A terminal takes UTF-8 as it is, like a file or a pipe.
 void HostWriteText(const std::string& utf8, bool toErrors) {
   const int fd = toErrors ? STDERR_FILENO : STDOUT_FILENO;
   const char* data = utf8.data();
