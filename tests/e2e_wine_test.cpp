@@ -145,6 +145,46 @@ TEST_F(WineTest, StopsShowWhatTheLinuxBuildShows) {
   EXPECT_TRUE(fs::is_empty(Files()));  // nothing written
 }
 
+// The options on the Windows build: the same lines as on Linux, on
+// standard output or standard error, and no screen.
+TEST_F(WineTest, OptionsAnswerInLines) {
+  const std::string winConfig = ShellQuote(WinPath(root_ / "WIN.CTL"));
+  WriteFile(Files() + "/A.ZIP", "archive");
+  Windows("ARC   ZIP rem\r\nARC   ZIP echo @NAME@\r\n");
+  const struct {
+    std::string Windows;
+    int ExitCode;
+    std::string Output;
+    std::string Errors;
+  } cases[] = {
+      {"--version", 0, "pennonix 1.00\n", ""},
+      {"--bogus", 1, "",
+       "pennonix: unknown option '--bogus'\nUsage: pennonix [OPTION]... [CONFIG]\nTry "
+       "'pennonix --help' for more information.\n"},
+      {"--check " + winConfig, 0, "", ""},
+      {"--dry-run " + winConfig, 0, "", ""},
+      {"--quiet " + winConfig, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunWindows(c.Windows, Files());
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Windows << run.Output << run.Errors;
+    if (!c.Output.empty()) {
+      EXPECT_EQ(run.Output, c.Output) << c.Windows;
+    }
+    EXPECT_EQ(run.Errors, c.Errors) << c.Windows;
+    EXPECT_EQ(run.Output.find("ViELEN DANK"), std::string::npos) << c.Windows << run.Output;
+  }
+  EXPECT_EQ(RunWindows("--quiet " + winConfig, Files()).Output, "");
+  const RunResult check = RunWindows("--check " + winConfig, Files());
+  EXPECT_NE(check.Output.find("  2. \"ZIP\" echo @NAME@\n"), std::string::npos) << check.Output;
+  EXPECT_NE(check.Output.find("A run would work as written.\n"), std::string::npos);
+  const RunResult dry = RunWindows("--dry-run " + winConfig, Files());
+  EXPECT_NE(dry.Output.find("\\A.ZIP: echo \""), std::string::npos) << dry.Output;
+  EXPECT_NE(dry.Output.find("2 commands would run; nothing was started or written.\n"),
+            std::string::npos)
+      << dry.Output;
+}
+
 // Without an argument the configuration is PENNONIX.CTL beside the program.
 TEST_F(WineTest, ConfigurationBesideTheProgram) {
   fs::create_directories(root_ / "bbs");
