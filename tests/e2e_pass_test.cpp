@@ -91,7 +91,7 @@ TEST_F(PassTest, StampsEveryZipInTheCurrentDirectory) {
   EXPECT_EQ(Cells(run, 73, 13, 5), "    2");
   EXPECT_EQ(Cells(run, 33, 12, 14), "ON FOR 00:00:0");
   EXPECT_EQ(Cells(run, 48, 12, 18), "." + std::string(17, ' '));
-  EXPECT_NE(Row(run, 18).find("ViELEN DANK FUER DAS BENUTZEN VON Pennonix!"), std::string::npos);
+  EXPECT_NE(Row(run, 18).find(kFarewell), std::string::npos);
   EXPECT_EQ(Cells(run, 17, 13, 51).substr(0, Files().size() + 1), Files() + "/");
 }
 

@@ -8,13 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/testsupport.h"
+#include "tests/tmuxpane.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -40,8 +39,6 @@ const std::string kVertical = "\xe2\x94\x82";
 const std::string kUpRight = "\xe2\x94\x94";
 const std::string kDoubleUpRight = "\xe2\x95\x9a";
 const std::string kDoubleUpLeft = "\xe2\x95\x9d";
-
-const char* const kFarewell = "ViELEN DANK FUER DAS BENUTZEN VON Pennonix!";
 
 std::string Repeat(const std::string& text, int times) {
   std::string result;
@@ -79,215 +76,6 @@ std::string WithoutElapsed(std::string row) {
     row.replace(at + 7, std::min<std::size_t>(8, row.size() - at - 7), "xx:xx:xx");
   return row;
 }
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// ---- What the pane shows ---------------------------------------------------
-
-// A terminal colour (0..15 in the terminal's order) as a DOS colour number;
-// -1 stays the terminal's default.
-int DosColour(int terminal) {
-  static const int kDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return terminal < 0 ? terminal : kDos[terminal & 7] + (terminal & 8);
-}
-
-struct Cell {
-  std::string Glyph = " ";
-  int Foreground = -1;  // terminal colours; -1 the default, -2 none of the sixteen
-  int Background = -1;
-  bool Bold = false;
-  bool Blink = false;
-
-  // The DOS colours; a terminal of eight colours shows the bright ones bold.
-  int Colour() const {
-    return DosColour(Bold && Foreground >= 0 && Foreground < 8 ? Foreground + 8 : Foreground);
-  }
-  int BackColour() const { return DosColour(Background); }
-};
-
-// The 80 x 25 cells of a capture with colour escapes (capture-pane -e). The
-// capture sends only changes of the drawing state, and the state carries on
-// from one line to the next.
-class PaneImage {
- public:
-  explicit PaneImage(const std::string& captured) : cells_(25, std::vector<Cell>(80)) {
-    Cell pen;
-    std::size_t row = 0;
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < captured.size();) {
-      const auto byte = static_cast<unsigned char>(captured[i]);
-      if (byte == '\n') {
-        ++row;
-        column = 0;
-        ++i;
-      } else if (byte == 0x1B) {
-        i = Escape(captured, i, pen);
-      } else {
-        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        if (row < cells_.size() && column < cells_[row].size()) {
-          Cell& cell = cells_[row][column];
-          cell = pen;
-          cell.Glyph = captured.substr(i, length);
-        }
-        ++column;
-        i += length;
-      }
-    }
-  }
-
-  // Column and row count from 1, as on the program's screen.
-  const Cell& At(int column, int row) const {
-    return cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1));
-  }
-  std::string Text(int column, int row, int width) const {
-    std::string text;
-    for (int c = column; c < column + width; ++c) text += At(c, row).Glyph;
-    return text;
-  }
-  // A whole row without its trailing blanks, as the program prints it.
-  std::string Row(int row) const {
-    std::string text = Text(1, row, 80);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
-  std::string Dump() const {
-    std::string text = "\n";
-    for (int row = 1; row <= 25; ++row) text += Row(row) + "|\n";
-    return text;
-  }
-  bool Contains(const std::string& text) const {
-    for (int row = 1; row <= 25; ++row) {
-      if (Row(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  // Reads one escape sequence from `at`; a select-graphic-rendition changes
-  // the pen. Returns where the text goes on.
-  static std::size_t Escape(const std::string& text, std::size_t at, Cell& pen) {
-    if (at + 1 >= text.size() || text[at + 1] != '[') return at + 2;
-    std::size_t end = at + 2;
-    while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E)) ++end;
-    if (end < text.size() && text[end] == 'm') Rendition(text.substr(at + 2, end - at - 2), pen);
-    return end + 1;
-  }
-
-  static void Rendition(const std::string& parameters, Cell& pen) {
-    std::vector<int> codes;
-    std::istringstream in(parameters);
-    for (std::string code; std::getline(in, code, ';');)
-      codes.push_back(code.empty() ? 0 : std::stoi(code));
-    if (codes.empty()) codes.push_back(0);
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-      const int code = codes[i];
-      if (code == 0) {
-        pen = Cell();
-      } else if (code == 1) {
-        pen.Bold = true;
-      } else if (code == 22) {
-        pen.Bold = false;
-      } else if (code == 5) {
-        pen.Blink = true;
-      } else if (code == 25) {
-        pen.Blink = false;
-      } else if (code >= 30 && code <= 37) {
-        pen.Foreground = code - 30;
-      } else if (code == 39) {
-        pen.Foreground = -1;
-      } else if (code >= 40 && code <= 47) {
-        pen.Background = code - 40;
-      } else if (code == 49) {
-        pen.Background = -1;
-      } else if (code >= 90 && code <= 97) {
-        pen.Foreground = code - 90 + 8;
-      } else if (code >= 100 && code <= 107) {
-        pen.Background = code - 100 + 8;
-      } else if ((code == 38 || code == 48) && i + 1 < codes.size()) {
-        int colour = -2;  // a colour outside the sixteen
-        if (codes[i + 1] == 5 && i + 2 < codes.size()) {
-          colour = codes[i + 2] < 16 ? codes[i + 2] : -2;
-          i += 2;
-        } else if (codes[i + 1] == 2) {
-          i += 4;
-        }
-        (code == 38 ? pen.Foreground : pen.Background) = colour;
-      }
-    }
-  }
-
-  std::vector<std::vector<Cell>> cells_;
-};
-
-// ---- A tmux server of its own ----------------------------------------------
-
-// One tmux server on a private socket with one session of 80 x 25 cells. The
-// server is killed when the object goes, whatever the test's outcome.
-class TmuxPane {
- public:
-  TmuxPane() {
-    std::random_device random;
-    socket_ = "pennonix-test-" + std::to_string(random()) + std::to_string(random());
-  }
-  ~TmuxPane() {
-    Tmux("kill-server");
-    std::error_code ignored;
-    if (!socketPath_.empty()) fs::remove(socketPath_, ignored);  // the server leaves it behind
-  }
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
-
-  // Runs the shell script in the pane.
-  bool Start(const std::string& script) {
-    if (Tmux("new-session -d -x 80 -y 25 " + ShellQuote("sh " + ShellQuote(script))) != 0)
-      return false;
-    Tmux("display -p '#{socket_path}'", &socketPath_);
-    if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
-    return true;
-  }
-  PaneImage Capture() const {
-    std::string captured;
-    Tmux("capture-pane -p -e", &captured);
-    return PaneImage(captured);
-  }
-  // The cursor as tmux counts: column and row from 0.
-  std::pair<int, int> Cursor() const {
-    std::string position;
-    Tmux("display -p '#{cursor_x} #{cursor_y}'", &position);
-    std::istringstream in(position);
-    std::pair<int, int> cursor{-1, -1};
-    in >> cursor.first >> cursor.second;
-    return cursor;
-  }
-  bool AlternateScreen() const {
-    std::string on;
-    Tmux("display -p '#{alternate_on}'", &on);
-    return on != "0\n";
-  }
-  // Keys by tmux's names (Escape, Up, C-c, Enter).
-  void SendKeys(const std::string& keys) const { Tmux("send-keys " + keys); }
-  // Text typed literally.
-  void Type(const std::string& text) const { Tmux("send-keys -l " + ShellQuote(text)); }
-
- private:
-  int Tmux(const std::string& arguments, std::string* output = nullptr) const {
-    std::string ignored;
-    return RunShell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ +
-                        " " + arguments,
-                    output ? output : &ignored, &ignored);
-  }
-
-  std::string socket_;
-  std::string socketPath_;
-};
 
 // ---- The runs --------------------------------------------------------------
 
@@ -342,6 +130,15 @@ class TerminalRunTest : public ::testing::Test {
     return WaitUntil([&] { return Lines(ReadFile(path)).size() >= count; }, 8s);
   }
 
+  // A packer that notes each archive in "started", waits until the test
+  // lets the n-th one go (Release), then notes it in "seen".
+  std::string HeldPacker() const {
+    const std::string started = root_ / "started";
+    return "echo @NAME@ >>" + started + "; n=$(wc -l <" + started + "); until [ -e " +
+           root_ / "go." + "$n ]; do sleep 0.01; done; echo @NAME@ >>" + root_ / "seen";
+  }
+  void Release(std::size_t n) { WriteFile(root_ / ("go." + std::to_string(n)), ""); }
+
   void ExpectModesRestored() {
     const std::string before = ReadFile(Run("modes.before"));
     EXPECT_FALSE(before.empty());
@@ -350,7 +147,7 @@ class TerminalRunTest : public ::testing::Test {
 
   // The final screen in the pane is the screen the program prints at its end
   // without a terminal: the same run once more, standard output a file.
-  void ExpectSameAsPrinted(const PaneImage& pane, const std::string& args) {
+  void ExpectSameAsPrinted(const TerminalScreen& pane, const std::string& args) {
     const RunResult printed = RunPennonix(args, Files());
     ASSERT_EQ(printed.Screen.size(), 25u) << printed.Output;
     for (int row = 1; row <= 25; ++row) {
@@ -372,16 +169,16 @@ TEST_F(TerminalRunTest, MainScreenWhileThePassRuns) {
       0);
   WriteFile(Files() + "/B.SLW", "slow");
   WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + Files() + "\r\n");
-  const std::string args = Config(
-      "ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\nARC   SLW sleep 1\r\nFASTER\r\n"
-      "FILEAREACTL " +
-      root_ / "AREAS.CTL" + "\r\n");
+  const std::string args =
+      Config("ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\nARC   SLW until [ -e " + root_ / "go" +
+             " ]; do sleep 0.01; done\r\nFASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\n");
   for (const char* term : {"xterm-256color", "screen-256color", "xterm"}) {
     SCOPED_TRACE(term);
     fs::remove(Files() + "/FILES.PNX");
+    fs::remove(root_ / "go");
     Start(args, term);
     ASSERT_TRUE(WaitForScreen("[B.SLW")) << pane_->Capture().Dump();
-    const PaneImage screen = pane_->Capture();
+    const TerminalScreen screen = pane_->Capture();
     EXPECT_FALSE(pane_->AlternateScreen());
 
     EXPECT_EQ(screen.Text(37, 10, 5), "v1.00") << screen.Dump();
@@ -399,8 +196,8 @@ TEST_F(TerminalRunTest, MainScreenWhileThePassRuns) {
     const std::string right[] = {kDoubleVertical, kDoubleVertical, kVertical, kVertical,
                                  kDoubleVertical};
     for (int row = 12; row <= 16; ++row) {
-      EXPECT_EQ(screen.At(1, row).Glyph, left[row - 12]) << "row " << row;
-      EXPECT_EQ(screen.At(80, row).Glyph, right[row - 12]) << "row " << row;
+      EXPECT_EQ(screen.At(1, row).Glyph(), left[row - 12]) << "row " << row;
+      EXPECT_EQ(screen.At(80, row).Glyph(), right[row - 12]) << "row " << row;
       EXPECT_EQ(screen.At(80, row).Colour(), kLightGrey) << "row " << row;
     }
     EXPECT_EQ(screen.At(1, 11).Colour(), kLightGrey);
@@ -409,7 +206,7 @@ TEST_F(TerminalRunTest, MainScreenWhileThePassRuns) {
     EXPECT_EQ(screen.Text(5, 12, 12), "WORKiNG ON: ");
     EXPECT_EQ(screen.At(5, 12).Colour(), kWhite);
     EXPECT_EQ(screen.At(5, 12).BackColour(), kBlack);
-    EXPECT_EQ(screen.At(17, 12).Glyph, "[");
+    EXPECT_EQ(screen.At(17, 12).Glyph(), "[");
     EXPECT_EQ(screen.At(17, 12).Colour(), kDarkGrey);
     EXPECT_EQ(screen.At(17, 12).BackColour(), kBlack);
     EXPECT_EQ(screen.Text(18, 12, 12), "B.SLW       ");
@@ -423,14 +220,15 @@ TEST_F(TerminalRunTest, MainScreenWhileThePassRuns) {
     EXPECT_EQ(screen.Text(68, 14, 3), "SLW");
     EXPECT_EQ(screen.Text(67, 15, 4), "N0NE");
     EXPECT_EQ(screen.At(72, 13).Colour(), kDarkGrey);
-    EXPECT_EQ(screen.At(77, 14).Glyph, "0");
-    EXPECT_EQ(screen.At(4, 14).Glyph, "X");
+    EXPECT_EQ(screen.At(77, 14).Glyph(), "0");
+    EXPECT_EQ(screen.At(4, 14).Glyph(), "X");
     EXPECT_EQ(screen.At(4, 14).Colour(), kLightGrey);
-    EXPECT_EQ(screen.At(4, 15).Glyph, "X");
+    EXPECT_EQ(screen.At(4, 15).Glyph(), "X");
     EXPECT_EQ(screen.At(3, 14).Colour(), kWhite);
     EXPECT_EQ(screen.Text(17, 16, static_cast<int>((root_ / "AREAS.CTL").size())),
               root_ / "AREAS.CTL");
 
+    WriteFile(root_ / "go", "");
     EXPECT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
     ExpectModesRestored();
   }
@@ -444,7 +242,7 @@ TEST_F(TerminalRunTest, FinalScreenStaysAfterTheEnd) {
   const std::string args = Config("ARC   ZIP true\r\nARC   ARJ true\r\n");
   Start(args);
   ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
-  const PaneImage screen = pane_->Capture();
+  const TerminalScreen screen = pane_->Capture();
   EXPECT_FALSE(pane_->AlternateScreen());
   EXPECT_EQ(pane_->Cursor(), std::make_pair(0, 19));
   EXPECT_EQ(screen.Text(1, 11, 1), kDoubleDownRight) << screen.Dump();
@@ -461,10 +259,12 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
   for (const std::string& name : names) WriteFile(Files() + "/" + name, name);
   const std::string started = root_ / "started";
   const std::string seen = root_ / "seen";
-  Start(Config("ARC   ZIP echo @NAME@ >>" + started + "; sleep 1; echo @NAME@ >>" + seen +
-               "\r\nFASTER\r\nLOGFILE " + root_ / "RUN.LOG" + "\r\nLOGLEVEL 2 new\r\n"));
+  Start(Config("ARC   ZIP " + HeldPacker() + "\r\nFASTER\r\nLOGFILE " + root_ / "RUN.LOG" +
+               "\r\nLOGLEVEL 2 new\r\n"));
   ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
   pane_->SendKeys("Escape");
+  pane_->Sync();
+  Release(1);
   ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
 
   const std::vector<std::string> done = Lines(ReadFile(seen));
@@ -472,7 +272,7 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
   EXPECT_EQ(ReadFile(started), ReadFile(seen));
   const std::string name = fs::path(done[0]).filename().string();
 
-  const PaneImage screen = pane_->Capture();
+  const TerminalScreen screen = pane_->Capture();
   EXPECT_TRUE(Like(screen.Text(33, 12, 16), "ON FOR 00:00:0#.")) << screen.Dump();
   const std::string farewell = screen.Row(18);
   const std::size_t column = farewell.find(kFarewell);
@@ -485,13 +285,11 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
   EXPECT_EQ(pane_->Cursor(), std::make_pair(0, 19));
   ExpectModesRestored();
 
-  const std::string bar =
-      "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
-  const std::string barEnd =
-      " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
+  const std::string& bar = kLogBarOpen;
+  const std::string& barEnd = kLogBarClose;
   const std::string log = ReadFile(root_ / "RUN.LOG");
-  const std::string lastLines = "\xDA " + Files() + "/..\r\n  CHANGED AND iNDEXED " + name +
-                                "\r\n\xC0--\r\nuser pressed [esc]\r\n" + bar;
+  const std::string lastLines =
+      LogAreaStart(Files() + "/") + LogIndexed(name) + kLogAreaEnd + kLogEsc + bar;
   const std::size_t at = log.find(lastLines);
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.substr(0, bar.size()), bar) << log;
@@ -524,17 +322,19 @@ TEST_F(TerminalRunTest, ExtendedKeysAreIgnored) {
     WriteFile(Files() + "/" + std::string(1, 'A' + i) + ".ZIP", "x");
   const std::string started = root_ / "started";
   const std::string seen = root_ / "seen";
-  Start(Config("ARC   ZIP echo @NAME@ >>" + started + "; sleep 1; echo @NAME@ >>" + seen + "\r\n"));
+  Start(Config("ARC   ZIP " + HeldPacker() + "\r\n"));
   ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
-  const PaneImage before = pane_->Capture();
+  const TerminalScreen before = pane_->Capture();
   for (std::size_t i = 0; i < keys.size(); ++i) {
     ASSERT_TRUE(WaitForLines(started, i + 1)) << pane_->Capture().Dump();
     pane_->SendKeys(keys[i]);
+    pane_->Sync();
+    Release(i + 1);
   }
   ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
 
   EXPECT_EQ(Lines(ReadFile(seen)).size(), keys.size()) << ReadFile(seen);
-  const PaneImage after = pane_->Capture();
+  const TerminalScreen after = pane_->Capture();
   for (int row = 1; row <= 11; ++row) EXPECT_EQ(after.Row(row), before.Row(row)) << "row " << row;
   EXPECT_EQ(after.Text(73, 13, 5), "    4");
   EXPECT_NE(after.Row(18).find(kFarewell), std::string::npos) << after.Dump();
@@ -557,20 +357,20 @@ TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
   const std::string seen = root_ / "seen";
   Start(Config("ARC   ZIP echo @NAME@ >>" + seen + "\r\nFILEAREACTL " + root_ / "AREAS.CTL" +
                "\r\nLOGFILE " + root_ / "RUN.LOG" + "\r\nLOGLEVEL 2 new\r\n"));
-  ASSERT_TRUE(WaitForScreen("UNGUELTiGES VERZEiCHNiS!")) << pane_->Capture().Dump();
-  const PaneImage before = pane_->Capture();
+  ASSERT_TRUE(WaitForScreen(kInvalidDirectory)) << pane_->Capture().Dump();
+  const TerminalScreen before = pane_->Capture();
   pane_->SendKeys("C-c");
   ASSERT_EQ(WaitForExit(), 255) << pane_->Capture().Dump();
 
   EXPECT_EQ(ReadFile(seen), Files() + "/first/A.ZIP\n");
-  const PaneImage screen = pane_->Capture();
+  const TerminalScreen screen = pane_->Capture();
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(screen.Row(row), before.Row(row)) << "row " << row;  // no echo
   EXPECT_FALSE(screen.Contains("RUNTIME ERROR")) << screen.Dump();
   EXPECT_FALSE(screen.Contains(kFarewell)) << screen.Dump();
   EXPECT_EQ(screen.Text(1, 11, 1), kDoubleDownRight) << screen.Dump();
   const std::string log = ReadFile(root_ / "RUN.LOG");
-  EXPECT_NE(log.find("\xDA " + Files() + "/first/..\r\n  CHANGED BANNER AT A.ZIP\r\n\xC0--\r\n"),
+  EXPECT_NE(log.find(LogAreaStart(Files() + "/first/") + LogChanged("A.ZIP") + kLogAreaEnd),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("on for"), std::string::npos) << log;
@@ -589,16 +389,19 @@ TEST_F(TerminalRunTest, CtrlCDuringAPackerEndsOnlyThePacker) {
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) WriteFile(Files() + "/" + name, name);
   const std::string started = root_ / "started";
   const std::string seen = root_ / "seen";
-  Start(Config("ARC   ZIP echo @NAME@ >>" + started + "; sleep 1; echo @NAME@ >>" + seen + "\r\n"));
+  Start(Config("ARC   ZIP " + HeldPacker() + "\r\n"));
   ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
   pane_->SendKeys("C-c");
+  pane_->Sync();
+  Release(2);  // the first one is never let go: Ctrl-C ends it
+  Release(3);
   ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
 
   const std::vector<std::string> begun = Lines(ReadFile(started));
   EXPECT_EQ(begun.size(), 3u);
   std::vector<std::string> rest(begun.begin() + 1, begun.end());
   EXPECT_EQ(Lines(ReadFile(seen)), rest);
-  const PaneImage screen = pane_->Capture();
+  const TerminalScreen screen = pane_->Capture();
   EXPECT_NE(screen.Row(18).find(kFarewell), std::string::npos) << screen.Dump();
   ExpectModesRestored();
 }
@@ -611,9 +414,9 @@ TEST_F(TerminalRunTest, RuntimeErrorScreen) {
   const std::string args = Config("ARC   ZIP true\r\nFASTER\r\n");
   Start(args);
   ASSERT_EQ(WaitForExit(), 100) << pane_->Capture().Dump();
-  const PaneImage screen = pane_->Capture();
+  const TerminalScreen screen = pane_->Capture();
 
-  EXPECT_EQ(screen.Row(4), std::string(38, ' ') + "Shit!") << screen.Dump();
+  EXPECT_EQ(screen.Row(4), kErrorTitle) << screen.Dump();
   EXPECT_EQ(screen.At(39, 4).Colour(), kLightMagenta);
   EXPECT_FALSE(screen.At(39, 4).Blink);
   EXPECT_EQ(screen.At(11, 5).Colour(), kMagenta);
@@ -642,22 +445,18 @@ TEST_F(TerminalRunTest, StopMessagesStayOnTheTerminal) {
     int Colour;
     std::pair<int, int> Cursor;  // column and row from 0
   } cases[] = {
-      {"no packers",
-       banner,
-       "ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.",
-       kMagenta,
-       {0, 3}},
+      {"no packers", banner, kNoPackers, kMagenta, {0, 3}},
       {"missing banner",
        "BANNERFILE " + root_ / "NONE.TXT" + "\r\nARC   ZIP true\r\n",
-       "DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.",
+       kNoBanner,
        kMagenta,
        {0, 3}},
       {"missing area list",
        banner + "ARC   ZIP true\r\nFILEAREACTL " + root_ / "NONE.CTL" + "\r\n",
-       "DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.",
+       kNoList,
        kMagenta,
        {3, 0}},
-      {"missing configuration", "", "Config-Datei nicht vorhanden.", kWhite, {0, 3}},
+      {"missing configuration", "", kNoConfig, kWhite, {0, 3}},
   };
   const std::string args = ShellQuote(root_ / "STOP.CTL");
   for (const auto& c : cases) {
@@ -666,7 +465,7 @@ TEST_F(TerminalRunTest, StopMessagesStayOnTheTerminal) {
     if (!c.Config.empty()) WriteFile(root_ / "STOP.CTL", c.Config);
     Start(args);
     ASSERT_EQ(WaitForExit(), 1) << pane_->Capture().Dump();
-    const PaneImage screen = pane_->Capture();
+    const TerminalScreen screen = pane_->Capture();
     const std::size_t column = screen.Row(2).find(c.Message);
     ASSERT_NE(column, std::string::npos) << screen.Dump();
     EXPECT_EQ(screen.At(static_cast<int>(column) + 1, 2).Colour(), c.Colour);

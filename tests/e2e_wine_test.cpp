@@ -7,13 +7,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "config/texthelpers.h"
 #include "tests/testsupport.h"
+#include "tests/tmuxpane.h"
 
 namespace fs = std::filesystem;
 
@@ -109,24 +108,16 @@ class WineTest : public ::testing::Test {
 
 // ---- Stops ------------------------------------------------------------------
 
-// The printed row of a centred message.
-std::string Centred(const std::string& message) {
-  return std::string(40 - message.size() / 2, ' ') + message;
-}
-
 TEST_F(WineTest, StopsShowWhatTheLinuxBuildShows) {
   const struct {
     const char* Name;
     std::string Config;  // empty: no configuration file
     std::string Row2;
   } cases[] = {
-      {"missing configuration", "", "Config-Datei nicht vorhanden."},
-      {"missing banner", "BANNERFILE $D/NOBANNER.TXT\r\nARC   ZIP x\r\n",
-       Centred("DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.")},
-      {"no packers", "FASTER\r\n",
-       Centred("ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.")},
-      {"missing file-area list", "FILEAREACTL $D/NONE.CTL\r\nARC   ZIP x\r\n",
-       Centred("DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.")},
+      {"missing configuration", "", kNoConfig},
+      {"missing banner", "BANNERFILE $D/NOBANNER.TXT\r\nARC   ZIP x\r\n", Centred(kNoBanner)},
+      {"no packers", "FASTER\r\n", Centred(kNoPackers)},
+      {"missing file-area list", "FILEAREACTL $D/NONE.CTL\r\nARC   ZIP x\r\n", Centred(kNoList)},
   };
   for (const auto& c : cases) {
     fs::remove(root_ / "WIN.CTL");
@@ -199,13 +190,13 @@ TEST_F(WineTest, ConfigurationBesideTheProgram) {
   const RunResult missing = run();
   EXPECT_EQ(missing.ExitCode, 1) << missing.Errors;
   ASSERT_EQ(missing.Screen.size(), 25u) << missing.Output;
-  EXPECT_EQ(missing.Screen[1], "Config-Datei nicht vorhanden.");
+  EXPECT_EQ(missing.Screen[1], kNoConfig);
   WriteFile(root_ / "bbs/PENNONIX.CTL",
             ForWindows("BANNERFILE $D/NOBANNER.TXT\r\nARC   ZIP x\r\n"));
   const RunResult beside = run();
   EXPECT_EQ(beside.ExitCode, 1) << beside.Errors;
   ASSERT_EQ(beside.Screen.size(), 25u) << beside.Output;
-  EXPECT_EQ(beside.Screen[1], Centred("DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN."));
+  EXPECT_EQ(beside.Screen[1], Centred(kNoBanner));
 }
 
 // ---- The pass ----------------------------------------------------------------
@@ -307,8 +298,8 @@ TEST_F(WineTest, LevelTwoLogInCodePage437WithCrLf) {
   const std::string expected =
       RegexEscaped(kLogBarOpen) + kLogDateTime + " - Pennonix v1\\.00" +
       RegexEscaped(kLogBarClose) + "\r\n" +
-      RegexEscaped("\xDA " + games + "..\r\n  CHANGED AND iNDEXED BLOCKS.ZIP\r\n\xC0--\r\n") +
-      RegexEscaped("! UNGUELTiGES VERZEiCHNiS! [" + none + "]\r\n") + RegexEscaped(kLogBarOpen) +
+      RegexEscaped(LogAreaStart(games) + LogIndexed("BLOCKS.ZIP") + kLogAreaEnd) +
+      RegexEscaped("! " + kInvalidDirectory + " [" + none + "]\r\n") + RegexEscaped(kLogBarOpen) +
       kLogDateTime + " - on for 00:00:\\d\\d" + RegexEscaped(kLogBarClose) + "\r\n\r\n";
   EXPECT_TRUE(std::regex_match(Log(), std::regex(expected))) << Log();
   EXPECT_EQ(ReadFile(Files() + "/games/FILES.PNX"), IndexRecord("BLOCKS.ZIP"));
@@ -330,7 +321,7 @@ TEST_F(WineTest, IncompleteIndexEndsWithTheErrorScreen) {
   EXPECT_EQ(run.ExitCode, 100);
   ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
   for (int row : {1, 2, 3, 7, 14, 16, 25}) EXPECT_EQ(run.Screen[row - 1], "") << "row " << row;
-  EXPECT_EQ(run.Screen[3], std::string(38, ' ') + "Shit!");
+  EXPECT_EQ(run.Screen[3], kErrorTitle);
   EXPECT_TRUE(std::regex_match(
       run.Screen[14],
       std::regex(std::string(23, ' ') + "RUNTIME ERROR 100 AT [0-9A-F]{4}:[0-9A-F]{4}!!!")))
@@ -349,18 +340,6 @@ class WineConsoleTest : public WineTest {
     WineTest::SetUp();
     if (IsSkipped()) return;
     if (RunShell("command -v tmux") != 0) GTEST_SKIP() << "tmux is not installed";
-    std::random_device random;
-    socket_ = "pennonix-wine-" + std::to_string(random()) + std::to_string(random());
-  }
-  void TearDown() override {
-    if (!socket_.empty()) Tmux("kill-server");
-  }
-
-  int Tmux(const std::string& arguments, std::string* output = nullptr) const {
-    std::string ignored;
-    return RunShell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ +
-                        " " + arguments,
-                    output ? output : &ignored, &ignored);
   }
 
   // Runs the Windows build in the pane; its exit code goes to the file
@@ -375,31 +354,16 @@ class WineConsoleTest : public WineTest {
                                ShellQuote(root_ / "status.new") + " " +
                                ShellQuote(root_ / "status") + "\nexec sleep 120\n";
     WriteFile(root_ / "run.sh", script);
-    ASSERT_EQ(
-        Tmux("new-session -d -x 80 -y 25 " + ShellQuote("sh " + ShellQuote(root_ / "run.sh"))), 0);
+    ASSERT_TRUE(pane_.Start(root_ / "run.sh"));
   }
 
   std::vector<std::string> Pane() const {
-    std::string captured;
-    Tmux("capture-pane -p", &captured);
-    return Split(RunResult{0, captured, "", {}}).Screen;
+    const TerminalScreen screen = pane_.Capture();
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 25; ++row) rows.push_back(screen.Row(row));
+    return rows;
   }
-  bool PaneShows(const std::string& text) const {
-    for (const std::string& row : Pane()) {
-      if (row.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  template <typename Condition>
-  static bool WaitUntil(Condition condition, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
+  bool PaneShows(const std::string& text) const { return pane_.Capture().Contains(text); }
 
   // The exit code once the program has ended; -1 when it did not end in time.
   int WaitForExit() {
@@ -418,7 +382,7 @@ class WineConsoleTest : public WineTest {
     return std::stoi(count[1]);
   }
 
-  std::string socket_;
+  TmuxPane pane_;
 };
 
 TEST_F(WineConsoleTest, MainScreenInTheConsoleEscEndsThePassAndTheScreenStays) {
@@ -435,21 +399,21 @@ TEST_F(WineConsoleTest, MainScreenInTheConsoleEscEndsThePassAndTheScreenStays) {
 
   // Extended keys and other keys are read whole and dropped: the pass goes on.
   // An extended key that lost its second code would stop the pass here.
-  Tmux("send-keys Up");
+  pane_.SendKeys("Up");
   const int before = Stamped(Pane());
   EXPECT_TRUE(WaitUntil([&] { return Stamped(Pane()) >= before + 20; }, std::chrono::seconds(30)))
       << before;
   EXPECT_FALSE(fs::exists(root_ / "status"));
 
-  Tmux("send-keys F1 x Escape");
+  pane_.SendKeys("F1 x Escape");
   EXPECT_EQ(WaitForExit(), 0) << testing::PrintToString(Pane());
   const std::vector<std::string> after = Pane();
   ASSERT_EQ(after.size(), 25u);
   EXPECT_EQ(after[0], during[0]);  // the logo is still there
   EXPECT_NE(after[11].find("ON FOR 00:"), std::string::npos) << after[11];
-  EXPECT_NE(after[17].find("ViELEN DANK FUER DAS BENUTZEN VON Pennonix!"), std::string::npos);
+  EXPECT_NE(after[17].find(kFarewell), std::string::npos);
   const std::string log = Log();
-  EXPECT_NE(log.find("user pressed [esc]\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(kLogEsc), std::string::npos) << log;
   int stamped = 0;
   for (int i = 0; i < kArchives; ++i) {
     stamped += ReadFile(Files() + "/F" + std::to_string(i) + ".ZIP") == "banner\r\n";
@@ -466,14 +430,13 @@ TEST_F(WineConsoleTest, CtrlCEndsWith255AndNoErrorScreen) {
   Start(
       "ARC   ZIP type @BANNER@>>@NAME@\r\nFILEAREACTL $D/AREAS.CTL\r\nLOGFILE $D/RUN.LOG\r\n"
       "LOGLEVEL 2 new\r\n");
-  ASSERT_TRUE(
-      WaitUntil([&] { return PaneShows("UNGUELTiGES VERZEiCHNiS!"); }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitUntil([&] { return PaneShows(kInvalidDirectory); }, std::chrono::seconds(60)))
       << testing::PrintToString(Pane());
-  Tmux("send-keys C-c");
+  pane_.SendKeys("C-c");
   EXPECT_EQ(WaitForExit(), 255) << testing::PrintToString(Pane());
   EXPECT_TRUE(PaneShows("WORKiNG ON: ["));
-  EXPECT_FALSE(PaneShows("Shit!"));
-  EXPECT_FALSE(PaneShows("ViELEN DANK"));
+  EXPECT_FALSE(PaneShows(kErrorTitle));
+  EXPECT_FALSE(PaneShows(kFarewell));
   EXPECT_EQ(Log().find(" - on for "), std::string::npos) << Log();  // no footer
 }
 

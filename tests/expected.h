@@ -33,6 +33,27 @@ inline const std::string kLogBarClose =
     " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
 inline const std::string kLogDateTime = R"(\d{1,2}\.\d{1,2}\.\d{4} \d\d:\d\d:\d\d)";
 
+// The log's lines, each written with CR LF: the run header and footer (the
+// date and time as the log writes them), a directory's first and last line,
+// the lines of a stamped archive, and the line of an Esc.
+inline std::string LogHeader(const std::string& dateTime) {
+  return kLogBarOpen + dateTime + " - Pennonix v1.00" + kLogBarClose + "\r\n";
+}
+inline std::string LogFooter(const std::string& dateTime, const std::string& elapsed) {
+  return kLogBarOpen + dateTime + " - on for " + elapsed + kLogBarClose + "\r\n\r\n";
+}
+inline std::string LogAreaStart(const std::string& dir) {
+  return "\xDA " + dir + "..\r\n";
+}
+inline const std::string kLogAreaEnd = "\xC0--\r\n";
+inline std::string LogChanged(const std::string& name) {
+  return "  CHANGED BANNER AT " + name + "\r\n";
+}
+inline std::string LogIndexed(const std::string& name) {
+  return "  CHANGED AND iNDEXED " + name + "\r\n";
+}
+inline const std::string kLogEsc = "user pressed [esc]\r\n";
+
 // One 13-byte record of an index file: length byte, name, then the tail
 // bytes given (zeros when none are).
 inline std::string IndexRecord(const std::string& name, const std::string& tail = "") {

@@ -2,8 +2,10 @@
 // program for the end-to-end tests.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/expected.h"
@@ -39,3 +41,15 @@ std::string ShellQuote(const std::string& text);
 
 // The path of the built program.
 std::string PennonixBinary();
+
+// Waits until the condition holds, looking every 20 ms; false when it did
+// not hold within the limit.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}

@@ -80,10 +80,9 @@ TEST_F(FastLogTest, LevelTwoLogOfANormalRun) {
   };
   ASSERT_EQ(
       Run("FILEAREACTL /bbs/AREAS.CTL\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2 new\r\n").ExitCode, 0);
-  EXPECT_EQ(Log(), kLogBarOpen + "2.1.2026 09:08:07 - Pennonix v1.00" + kLogBarClose + "\r\n" +
-                       "\xDA /files/games/..\r\n  CHANGED BANNER AT BLOCKS.ZIP\r\n\xC0--\r\n" +
-                       kInvalidDirectory + " [/files/none/]\r\n" + kLogBarOpen +
-                       "2.1.2026 09:09:22 - on for 00:01:15" + kLogBarClose + "\r\n\r\n");
+  EXPECT_EQ(Log(), LogHeader("2.1.2026 09:08:07") + LogAreaStart("/files/games/") +
+                       LogChanged("BLOCKS.ZIP") + kLogAreaEnd + kInvalidDirectory +
+                       " [/files/none/]\r\n" + LogFooter("2.1.2026 09:09:22", "00:01:15"));
 }
 
 // A pass that goes past midnight ended on a later day than it began.
@@ -109,12 +108,9 @@ TEST_F(FastLogTest, LogLevelsAndAppending) {
   ASSERT_EQ(Run(log + "FASTER\r\nLOGLEVEL 2\r\n").ExitCode, 0);  // appended, file is there
   PutFile("/files/B.ZIP", "b");
   ASSERT_EQ(Run(log + "FASTER\r\nLOGLEVEL 2\r\n").ExitCode, 0);
-  const std::string header =
-      kLogBarOpen + "17.5.2024 12:00:00 - Pennonix v1.00" + kLogBarClose + "\r\n";
-  const std::string footer = "\r\n\xC0--\r\n" + kLogBarOpen +
-                             "17.5.2024 12:00:00 - on for 00:00:00" + kLogBarClose + "\r\n\r\n";
-  EXPECT_EQ(Log(), header + "\xDA /files/..\r\n  CHANGED AND iNDEXED A.ZIP" + footer + header +
-                       "\xDA /files/..\r\n  CHANGED AND iNDEXED B.ZIP" + footer);
+  const std::string header = LogHeader("17.5.2024 12:00:00") + LogAreaStart("/files/");
+  const std::string footer = kLogAreaEnd + LogFooter("17.5.2024 12:00:00", "00:00:00");
+  EXPECT_EQ(Log(), header + LogIndexed("A.ZIP") + footer + header + LogIndexed("B.ZIP") + footer);
 }
 
 TEST_F(FastLogTest, AppendingCutsAtACtrlZInTheTail) {
@@ -175,7 +171,7 @@ TEST_F(FastLogTest, ALogWriteFailingEndsTheRunWith101) {
   EXPECT_EQ(run.ExitCode, 101);
   ExpectErrorScreen(run, 101);
   EXPECT_EQ(Log().find(kLogBarOpen), 0u);  // the header went in, the next line did not
-  EXPECT_EQ(Log().find("\xDA"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find(LogAreaStart("/files/")), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -157,11 +157,10 @@ TEST_F(PassTest, EscAfterTheThirdArchiveEndsThePass) {
   EXPECT_EQ(CommandLines().size(), 3u);
   EXPECT_EQ(ScreenText(33, 12, 16), "ON FOR 00:00:03.");
   EXPECT_EQ(run.Screen[17], Centred(kFarewell));
-  EXPECT_EQ(FileBytes("/bbs/RUN.LOG"),
-            kLogBarOpen + "17.5.2024 12:00:00 - Pennonix v1.00" + kLogBarClose + "\r\n" +
-                "\xDA /files/..\r\n  CHANGED AND iNDEXED A.ZIP\r\n  CHANGED AND iNDEXED B.ZIP\r\n"
-                "  CHANGED AND iNDEXED C.ZIP\r\n\xC0--\r\nuser pressed [esc]\r\n" +
-                kLogBarOpen + "17.5.2024 12:00:03 - on for 00:00:03" + kLogBarClose + "\r\n\r\n");
+  EXPECT_EQ(FileBytes("/bbs/RUN.LOG"), LogHeader("17.5.2024 12:00:00") + LogAreaStart("/files/") +
+                                           LogIndexed("A.ZIP") + LogIndexed("B.ZIP") +
+                                           LogIndexed("C.ZIP") + kLogAreaEnd + kLogEsc +
+                                           LogFooter("17.5.2024 12:00:03", "00:00:03"));
   EXPECT_EQ(FileBytes("/files/FILES.PNX"),
             IndexRecord("A.ZIP") + IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
   EXPECT_FALSE(HasFile("/files/FILES.$$$"));

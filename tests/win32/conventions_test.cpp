@@ -12,8 +12,8 @@
 #include "config/configfile.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
+#include "platform/win32/tests/winsupport.h"
 #include "run/commandline.h"
-#include "tests/win32/winsupport.h"
 
 namespace {
 

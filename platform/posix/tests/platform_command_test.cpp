@@ -8,7 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
-#include "platform/posix/tests/platform_testfiles.h"
+#include "platform/posix/tests/posixsupport.h"
 
 namespace {
 

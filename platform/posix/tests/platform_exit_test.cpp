@@ -11,7 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
-#include "platform/posix/tests/platform_testfiles.h"
+#include "platform/posix/tests/posixsupport.h"
 
 namespace {
 

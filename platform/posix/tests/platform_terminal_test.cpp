@@ -1,6 +1,6 @@
 // The screen and keyboard on a real terminal: each case runs the platform in
-// a child process whose standard input and output are a pseudo-terminal. A
-// small terminal emulator reads what was drawn, so the tests check what the
+// a child process whose standard input and output are a pseudo-terminal. The
+// tests' terminal emulator reads what was drawn, so the tests check what the
 // operator would see, not the bytes the renderer chose.
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +16,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
+#include "tests/terminalscreen.h"
 
 namespace {
 
@@ -115,133 +116,6 @@ TerminalRun RunOnTerminal(const char* term, Scenario scenario, const std::string
   return run;
 }
 
-// ---- A terminal emulator, as much as the tests need -------------------------
-
-struct Cell {
-  char32_t ch = U' ';
-  int fg = -1, bg = -1;  // terminal colour numbers, -1 the default
-  bool bold = false, blink = false, reverse = false;
-};
-
-struct Emulator {
-  Cell cells[kScreenRows][kScreenColumns];
-  int row = 0, column = 0;
-  Cell pen;
-  bool alternateScreen = false;
-  bool cleared = false;
-
-  void Put(char32_t ch) {
-    if (column >= kScreenColumns) {
-      column = 0;
-      ++row;
-    }
-    if (row < kScreenRows) {
-      cells[row][column] = pen;
-      cells[row][column].ch = ch;
-    }
-    ++column;
-  }
-
-  void Sgr(const std::vector<int>& params) {
-    for (size_t i = 0; i < params.size(); ++i) {
-      const int p = params[i];
-      if (p == 0)
-        pen = Cell{};
-      else if (p == 1)
-        pen.bold = true;
-      else if (p == 5)
-        pen.blink = true;
-      else if (p == 7)
-        pen.reverse = true;
-      else if (p >= 30 && p <= 37)
-        pen.fg = p - 30;
-      else if (p == 39)
-        pen.fg = -1;
-      else if (p >= 40 && p <= 47)
-        pen.bg = p - 40;
-      else if (p == 49)
-        pen.bg = -1;
-      else if (p >= 90 && p <= 97)
-        pen.fg = p - 90 + 8;
-      else if (p >= 100 && p <= 107)
-        pen.bg = p - 100 + 8;
-      else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
-        (p == 38 ? pen.fg : pen.bg) = params[i + 2];
-        i += 2;
-      }
-    }
-  }
-
-  void Feed(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-      const uint8_t b = static_cast<uint8_t>(bytes[i]);
-      if (b == 0x1B && i + 1 < bytes.size()) {
-        const char kind = bytes[i + 1];
-        if (kind == '[') {
-          size_t j = i + 2;
-          std::string params;
-          while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7E)) params += bytes[j++];
-          const char final = j < bytes.size() ? bytes[j] : 0;
-          i = j + 1;
-          if (params.find("?1049") != std::string::npos ||
-              params.find("?47") != std::string::npos) {
-            alternateScreen = alternateScreen || final == 'h';
-          }
-          std::vector<int> numbers;
-          if (params.empty() || params[0] != '?') {
-            int n = 0;
-            bool any = false;
-            for (char c : params + ";") {
-              if (c >= '0' && c <= '9') {
-                n = n * 10 + (c - '0');
-                any = true;
-              } else {
-                numbers.push_back(any ? n : 0);
-                n = 0;
-                any = false;
-              }
-            }
-          }
-          if (final == 'm') Sgr(numbers);
-          if (final == 'J') cleared = true;
-          if (final == 'H' || final == 'f') {
-            row = (numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1) - 1;
-            column = (numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1) - 1;
-          }
-        } else if (kind == ']') {
-          const size_t end = bytes.find('\x07', i);
-          i = end == std::string::npos ? bytes.size() : end + 1;
-        } else if (kind == '(' || kind == ')') {
-          i += 3;
-        } else {
-          i += 2;
-        }
-        continue;
-      }
-      if (b < 0x20 || b == 0x7F) {
-        if (b == '\r') column = 0;
-        if (b == '\n') ++row;
-        if (b == '\b' && column > 0) --column;
-        ++i;
-        continue;
-      }
-      // UTF-8
-      char32_t ch = b;
-      int extra = 0;
-      if (b >= 0xF0)
-        ch = b & 0x07, extra = 3;
-      else if (b >= 0xE0)
-        ch = b & 0x0F, extra = 2;
-      else if (b >= 0xC0)
-        ch = b & 0x1F, extra = 1;
-      ++i;
-      for (int k = 0; k < extra && i < bytes.size(); ++k, ++i) ch = (ch << 6) | (bytes[i] & 0x3F);
-      Put(ch);
-    }
-  }
-};
-
 const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Every byte and many attributes: cell i holds byte i % 256.
@@ -290,24 +164,24 @@ TEST(TerminalTest, SixteenColoursShowEveryCellAsTheBufferSays) {
   ASSERT_EQ(parts.size(), 5u);
   EXPECT_EQ(parts[0], "") << "nothing is drawn before the first present";
 
-  Emulator screen;
+  TerminalScreen screen;
   screen.Feed(parts[1]);
-  EXPECT_FALSE(screen.cleared) << "the terminal is drawn over, not cleared";
-  EXPECT_EQ(screen.row, 14);
-  EXPECT_EQ(screen.column, 23) << "the cursor stands where the console's cursor is";
+  EXPECT_FALSE(screen.Cleared()) << "the terminal is drawn over, not cleared";
+  EXPECT_EQ(screen.CursorRow(), 14);
+  EXPECT_EQ(screen.CursorColumn(), 23) << "the cursor stands where the console's cursor is";
   for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
-    const Cell& cell = screen.cells[i / kScreenColumns][i % kScreenColumns];
+    const TerminalCell& cell = screen.At(i % kScreenColumns + 1, i / kScreenColumns + 1);
     const int attribute = (i * 7 + i / 256) % 256;
     SCOPED_TRACE(testing::Message() << "cell " << i << " attribute " << attribute);
     const int byte = i % 256;
     if (byte >= 0x20 && byte < 0x7F) {
-      ASSERT_EQ(cell.ch, static_cast<char32_t>(byte));
+      ASSERT_EQ(cell.Char, static_cast<char32_t>(byte));
     }
-    ASSERT_GE(cell.ch, U' ') << "a control byte reached the terminal";
-    ASSERT_EQ(cell.fg, kAnsi[attribute & 7] + (attribute & 8));
-    ASSERT_EQ(cell.bg, kAnsi[(attribute >> 4) & 7]);
-    ASSERT_EQ(cell.blink, (attribute & 0x80) != 0);
-    ASSERT_FALSE(cell.bold);
+    ASSERT_GE(cell.Char, U' ') << "a control byte reached the terminal";
+    ASSERT_EQ(cell.Foreground, kAnsi[attribute & 7] + (attribute & 8));
+    ASSERT_EQ(cell.Background, kAnsi[(attribute >> 4) & 7]);
+    ASSERT_EQ(cell.Blink, (attribute & 0x80) != 0);
+    ASSERT_FALSE(cell.Bold);
   }
   struct GlyphCase {
     int byte;
@@ -321,25 +195,26 @@ TEST(TerminalTest, SixteenColoursShowEveryCellAsTheBufferSays) {
                              {0xB0, U'\u2591'},
                              {0xC4, U'\u2500'},
                              {0xE1, U'\u00DF'}}) {
-    EXPECT_EQ(screen.cells[g.byte / kScreenColumns][g.byte % kScreenColumns].ch, g.glyph)
+    EXPECT_EQ(screen.At(g.byte % kScreenColumns + 1, g.byte / kScreenColumns + 1).Char, g.glyph)
         << "byte " << g.byte;
   }
 
   EXPECT_LT(parts[2].size(), 80u) << "one changed cell sends little";
   EXPECT_NE(parts[2].find('Q'), std::string::npos);
   screen.Feed(parts[2]);
-  EXPECT_EQ(screen.cells[9][4].ch, U'Q');
-  EXPECT_EQ(screen.row, 14);
-  EXPECT_EQ(screen.column, 23);
+  EXPECT_EQ(screen.At(5, 10).Char, U'Q');
+  EXPECT_EQ(screen.CursorRow(), 14);
+  EXPECT_EQ(screen.CursorColumn(), 23);
   EXPECT_EQ(parts[3], "") << "nothing changed, nothing sent";
 
   screen.Feed(parts[4]);
-  EXPECT_FALSE(screen.alternateScreen);
-  EXPECT_EQ(screen.row, 14) << "the last screen stays with the cursor where the program left it";
-  EXPECT_EQ(screen.column, 23);
-  EXPECT_EQ(screen.pen.fg, -1) << "attributes are reset at the end";
-  EXPECT_EQ(screen.pen.bg, -1);
-  EXPECT_FALSE(screen.pen.blink);
+  EXPECT_FALSE(screen.AlternateScreen());
+  EXPECT_EQ(screen.CursorRow(), 14)
+      << "the last screen stays with the cursor where the program left it";
+  EXPECT_EQ(screen.CursorColumn(), 23);
+  EXPECT_EQ(screen.Pen().Foreground, -1) << "attributes are reset at the end";
+  EXPECT_EQ(screen.Pen().Background, -1);
+  EXPECT_FALSE(screen.Pen().Blink);
   EXPECT_EQ(parts[4].find("Hello"), std::string::npos);
   EXPECT_TRUE(run.after.c_lflag & ICANON);
   EXPECT_TRUE(run.after.c_lflag & ECHO);
@@ -347,10 +222,10 @@ TEST(TerminalTest, SixteenColoursShowEveryCellAsTheBufferSays) {
 
 TEST(TerminalTest, TheLastCellIsLeftOutWhereWritingItWouldScroll) {
   const TerminalRun run = RunOnTerminal("ansi", DrawPatternTwice);  // wraps at once
-  Emulator screen;
+  TerminalScreen screen;
   screen.Feed(run.output);
-  EXPECT_EQ(screen.cells[24][78].ch, U'\u256C');  // CEh
-  EXPECT_EQ(screen.cells[24][79].ch, U' ') << "CFh is not drawn";
+  EXPECT_EQ(screen.At(79, 25).Char, U'\u256C');  // CEh
+  EXPECT_EQ(screen.At(80, 25).Char, U' ') << "CFh is not drawn";
 }
 
 void DrawAttributes(int report) {
@@ -367,22 +242,22 @@ void DrawAttributes(int report) {
 TEST(TerminalTest, EightColoursShowBrightAsBold) {
   const TerminalRun run = RunOnTerminal("xterm", DrawAttributes);
   EXPECT_EQ(run.report, "mode 3\n");
-  Emulator screen;
+  TerminalScreen screen;
   screen.Feed(run.output);
   struct Expected {
-    int fg, bg;
-    bool bold, blink;
+    int Foreground, Background;
+    bool Bold, Blink;
   };
   const Expected expected[] = {{7, 0, false, false}, {3, 0, true, false}, {1, 0, true, true},
                                {0, 7, false, false}, {7, 4, true, false}, {5, 0, false, false}};
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    const Cell& cell = screen.cells[0][i];
-    EXPECT_EQ(cell.ch, static_cast<char32_t>('a' + i));
-    EXPECT_EQ(cell.fg, expected[i].fg);
-    EXPECT_EQ(cell.bg, expected[i].bg);
-    EXPECT_EQ(cell.bold, expected[i].bold);
-    EXPECT_EQ(cell.blink, expected[i].blink);
+    const TerminalCell& cell = screen.At(i + 1, 1);
+    EXPECT_EQ(cell.Char, static_cast<char32_t>('a' + i));
+    EXPECT_EQ(cell.Foreground, expected[i].Foreground);
+    EXPECT_EQ(cell.Background, expected[i].Background);
+    EXPECT_EQ(cell.Bold, expected[i].Bold);
+    EXPECT_EQ(cell.Blink, expected[i].Blink);
   }
 }
 
@@ -390,15 +265,15 @@ TEST(TerminalTest, WithoutColoursTheModeIs7) {
   const TerminalRun run = RunOnTerminal("vt100", DrawAttributes);
   EXPECT_EQ(run.report, "mode 7\n");
   EXPECT_EQ(run.output.find("$<"), std::string::npos) << "padding is not sent as text";
-  Emulator screen;
+  TerminalScreen screen;
   screen.Feed(run.output);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(screen.cells[0][i].fg, -1);
-    EXPECT_EQ(screen.cells[0][i].bg, -1);
+    EXPECT_EQ(screen.At(i + 1, 1).Foreground, -1);
+    EXPECT_EQ(screen.At(i + 1, 1).Background, -1);
   }
-  EXPECT_TRUE(screen.cells[0][1].bold) << "bright";
-  EXPECT_TRUE(screen.cells[0][3].reverse) << "light background";
-  EXPECT_FALSE(screen.cells[0][0].reverse);
+  EXPECT_TRUE(screen.At(2, 1).Bold) << "bright";
+  EXPECT_TRUE(screen.At(4, 1).Reverse) << "light background";
+  EXPECT_FALSE(screen.At(1, 1).Reverse);
 }
 
 TEST(TerminalTest, AnUnknownTerminalGetsThePrintedScreen) {
@@ -486,12 +361,13 @@ TEST(TerminalTest, CommandsRunInTheNormalModeAndTheScreenIsRedrawnAfter) {
   EXPECT_EQ(run.report, "result 0 status 0\n");
   const std::vector<std::string> parts = SplitAtMarks(run.output);
   ASSERT_EQ(parts.size(), 2u);
-  Emulator screen;
+  TerminalScreen screen;
   screen.Feed(std::string(80 * 25, '.'));  // the command scribbled over everything
   screen.Feed("\x1b[H");
   screen.Feed(parts[1]);
   for (int i = 0x20; i < 0x7F; ++i) {
-    EXPECT_EQ(screen.cells[i / kScreenColumns][i % kScreenColumns].ch, static_cast<char32_t>(i));
+    EXPECT_EQ(screen.At(i % kScreenColumns + 1, i / kScreenColumns + 1).Char,
+              static_cast<char32_t>(i));
   }
 }
 
@@ -510,9 +386,9 @@ TEST(TerminalTest, ADeathBySignalGivesTheTerminalBack) {
   EXPECT_EQ(WTERMSIG(run.status), SIGABRT) << "the signal still ends the process";
   EXPECT_TRUE(run.after.c_lflag & ICANON);
   EXPECT_TRUE(run.after.c_lflag & ECHO);
-  Emulator screen;
+  TerminalScreen screen;
   screen.Feed(run.output);
-  EXPECT_EQ(screen.pen.fg, -1) << "colours reset";
+  EXPECT_EQ(screen.Pen().Foreground, -1) << "colours reset";
 }
 
 // Ctrl-Z stops the program with the terminal in its normal mode; after the
@@ -562,10 +438,10 @@ TEST(TerminalTest, StopAndContinue) {
   EXPECT_EQ(run.report, "stopped: normal modes\n");
   const std::vector<std::string> parts = SplitAtMarks(run.output);
   ASSERT_EQ(parts.size(), 2u);
-  Emulator screen;
+  TerminalScreen screen;
   screen.Feed(parts[1]);
-  EXPECT_EQ(screen.cells[0][0x41].ch, U'A') << "everything drawn again after the stop";
-  EXPECT_EQ(screen.cells[24][79].ch, U'\u2567');  // the last cell holds CFh
+  EXPECT_EQ(screen.At(66, 1).Char, U'A') << "everything drawn again after the stop";
+  EXPECT_EQ(screen.At(80, 25).Char, U'\u2567');  // the last cell holds CFh
 }
 
 }  // namespace

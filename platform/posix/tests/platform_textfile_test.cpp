@@ -1,5 +1,5 @@
-// Text files of the POSIX platform: line ends, long lines, the 1Ah end
-// mark, appending behind an end mark, and the error codes of failed opens.
+// Text files as the POSIX host decides them: a full disk, the codes of
+// failed opens, and a break during an open that blocks.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,157 +9,9 @@
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
-#include "platform/posix/tests/platform_testfiles.h"
+#include "platform/posix/tests/posixsupport.h"
 
 namespace {
-
-// Reads every line the way the program does: test for the end, then read.
-std::vector<std::string> ReadAllLines(const std::string& path) {
-  DosHandle handle;
-  EXPECT_EQ(DosOpenText(path, handle), 0);
-  std::vector<std::string> lines;
-  bool eof = false;
-  while (DosTextEof(handle, eof) == 0 && !eof && lines.size() < 100000) {
-    std::string line;
-    EXPECT_EQ(DosReadLine(handle, line), 0);
-    lines.push_back(line);
-  }
-  EXPECT_EQ(DosClose(handle), 0);
-  return lines;
-}
-
-struct LineCase {
-  const char* what;
-  std::string bytes;
-  std::vector<std::string> lines;
-};
-
-TEST(TextFileTest, SplitsLinesLikeTheProgramExpects) {
-  const std::string longLine(300, 'x');
-  const std::vector<LineCase> cases = {
-      {"empty file", "", {}},
-      {"CR LF", "A\r\nB\r\n", {"A", "B"}},
-      {"one CR LF line, no empty line after it", "A\r\n", {"A"}},
-      {"LF alone", "one\ntwo\n", {"one", "two"}},
-      {"CR alone", "one\rtwo\r", {"one", "two"}},
-      {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
-      {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
-      {"no final line end", "first\r\nlast", {"first", "last"}},
-      {"300 characters cut to 255, rest skipped",
-       longLine + "\r\nnext\r\n",
-       {std::string(255, 'x'), "next"}},
-      {"1Ah ends the file",
-       "A\r\nB\x1A"
-       "C\r\nD\r\n",
-       {"A", "B"}},
-      {"1Ah at the start of a line",
-       "A\r\n\x1A"
-       "B\r\n",
-       {"A"}},
-      {"1Ah in the skipped part of a long line",
-       longLine + "\x1A"
-                  "after\r\n",
-       {std::string(255, 'x')}},
-      {"NUL and other control bytes are plain bytes",
-       std::string("a\0b\tc\x1B\r\n", 8),
-       {std::string("a\0b\tc\x1B", 6)}},
-      {"high bytes", "\xB0\xDB\xFF\r\n", {"\xB0\xDB\xFF"}},
-  };
-  TempDir scratch;
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = scratch.Path("lines.txt");
-    WriteFile(path, c.bytes);
-    EXPECT_EQ(ReadAllLines(path), c.lines);
-  }
-}
-
-TEST(TextFileTest, CRLFAcrossABufferEdgeIsOneLineEnd) {
-  TempDir scratch;
-  // The CR falls on the last byte of any read buffer of a power-of-two size,
-  // the LF on the first byte of the next fill.
-  for (size_t edge = 512; edge <= 65536; edge *= 2) {
-    for (size_t crAt = edge - 2; crAt <= edge + 1; ++crAt) {
-      SCOPED_TRACE(crAt);
-      WriteFile(scratch.Path("edge.txt"), std::string(crAt, 'x') + "\r\ny\r\n");
-      EXPECT_EQ(ReadAllLines(scratch.Path("edge.txt")),
-                (std::vector<std::string>{std::string(255, 'x'), "y"}));
-    }
-  }
-}
-
-TEST(TextFileTest, ReadingPastTheEndGivesEmptyLines) {
-  TempDir scratch;
-  WriteFile(scratch.Path("a.txt"),
-            "A\x1A"
-            "B");
-  DosHandle handle;
-  ASSERT_EQ(DosOpenText(scratch.Path("a.txt"), handle), 0);
-  std::string line;
-  EXPECT_EQ(DosReadLine(handle, line), 0);
-  EXPECT_EQ(line, "A");
-  EXPECT_EQ(DosReadLine(handle, line), 0);
-  EXPECT_EQ(line, "");
-  bool eof = false;
-  EXPECT_EQ(DosTextEof(handle, eof), 0);
-  EXPECT_TRUE(eof);
-  EXPECT_EQ(DosClose(handle), 0);
-}
-
-TEST(TextFileTest, WrittenLinesEndInCRLF) {
-  TempDir scratch;
-  DosHandle handle;
-  ASSERT_EQ(DosCreateText(scratch.Path("out.txt"), handle), 0);
-  EXPECT_EQ(DosWriteLine(handle, "first"), 0);
-  EXPECT_EQ(DosWriteLine(handle, ""), 0);
-  EXPECT_EQ(DosWriteLine(handle, std::string("\xB0\0x", 3)), 0);
-  EXPECT_EQ(DosClose(handle), 0);
-  EXPECT_EQ(ReadFile(scratch.Path("out.txt")), std::string("first\r\n\r\n\xB0\0x\r\n", 14));
-}
-
-TEST(TextFileTest, CreateEmptiesAnExistingFile) {
-  TempDir scratch;
-  WriteFile(scratch.Path("out.txt"), "old contents\r\n");
-  DosHandle handle;
-  ASSERT_EQ(DosCreateText(scratch.Path("out.txt"), handle), 0);
-  EXPECT_EQ(DosWriteLine(handle, "new"), 0);
-  EXPECT_EQ(DosClose(handle), 0);
-  EXPECT_EQ(ReadFile(scratch.Path("out.txt")), "new\r\n");
-}
-
-struct AppendCase {
-  const char* what;
-  std::string before;
-  std::string after;  // after appending the line "N"
-};
-
-TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMark) {
-  const std::string head(1000, 'h');
-  const std::vector<AppendCase> cases = {
-      {"plain file", "A\r\n", "A\r\nN\r\n"},
-      {"empty file", "", "N\r\n"},
-      {"end mark at the end", "A\r\n\x1A", "A\r\nN\r\n"},
-      {"first of several end marks",
-       "A\r\n\x1A"
-       "junk\x1A\x1A",
-       "A\r\nN\r\n"},
-      {"end mark in the last 128 bytes of a long file", head + "\x1A" + std::string(100, 'z'),
-       head + "N\r\n"},
-      {"end mark before the last 128 bytes stays", "\x1A" + std::string(200, 'z'),
-       "\x1A" + std::string(200, 'z') + "N\r\n"},
-  };
-  TempDir scratch;
-  for (const AppendCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = scratch.Path("log.txt");
-    WriteFile(path, c.before);
-    DosHandle handle;
-    ASSERT_EQ(DosAppendText(path, handle), 0);
-    EXPECT_EQ(DosWriteLine(handle, "N"), 0);
-    EXPECT_EQ(DosClose(handle), 0);
-    EXPECT_EQ(ReadFile(path), c.after);
-  }
-}
 
 TEST(TextFileTest, AFullDiskGives101) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -195,38 +47,6 @@ TEST(TextFileTest, FailedOpensGiveTheProgramsCodes) {
     EXPECT_EQ(c.open(c.path, handle), c.code);
   }
   EXPECT_FALSE(std::filesystem::exists(scratch.Path("missing"))) << "append must not create";
-}
-
-TEST(TextFileTest, HandlesOfTheWrongKindAreRefused) {
-  TempDir scratch;
-  DosHandle out;
-  ASSERT_EQ(DosCreateText(scratch.Path("out.txt"), out), 0);
-  std::string line;
-  bool eof;
-  EXPECT_EQ(DosReadLine(out, line), 6);
-  EXPECT_EQ(DosTextEof(out, eof), 6);
-  EXPECT_EQ(DosClose(out), 0);
-  EXPECT_EQ(DosClose(out), 6) << "closed twice";
-  EXPECT_EQ(DosWriteLine(out, "x"), 6);
-  EXPECT_EQ(DosReadLine(0, line), 6);
-  EXPECT_EQ(DosClose(12345), 6);
-}
-
-TEST(TextFileTest, TooManyOpenFilesGivesFour) {
-  TempDir scratch;
-  WriteFile(scratch.Path("a"), "x");
-  std::vector<DosHandle> handles;
-  int result = 0;
-  for (int i = 0; i < 1000 && result == 0; ++i) {
-    DosHandle handle;
-    result = DosOpenText(scratch.Path("a"), handle);
-    if (result == 0) handles.push_back(handle);
-  }
-  EXPECT_EQ(result, 4);
-  for (DosHandle handle : handles) EXPECT_EQ(DosClose(handle), 0);
-  DosHandle again;
-  ASSERT_EQ(DosOpenText(scratch.Path("a"), again), 0) << "slots are given back on close";
-  EXPECT_EQ(DosClose(again), 0);
 }
 
 // Opening a FIFO without a writer blocks; Ctrl-C must still end the process

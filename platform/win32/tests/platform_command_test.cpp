@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosservices.h"
-#include "tests/win32/winsupport.h"
+#include "platform/win32/tests/winsupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// platform_testfiles.h: helpers of the POSIX platform tests: the scratch
+// posixsupport.h: helpers of the POSIX platform tests: the scratch
 // directory and file helpers of all tests, and a redirection of standard
 // output for death tests.
 #pragma once

@@ -6,7 +6,7 @@
 
 #include "platform/dosservices.h"
 #include "platform/win32/errorcodes.h"
-#include "tests/win32/winsupport.h"
+#include "platform/win32/tests/winsupport.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
-// Tests of the Windows text and record files on real files: line reading,
-// line ends, appending, the error codes of opens and the record layer.
+// Tests of text and record files as the Windows host decides them: the
+// error codes of opens, read-only and hidden files, code page 437 names, the
+// null device, and the record layer. Line ends, end marks and appending are
+// tested for every host in platform/tests.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/dosservices.h"
-#include "tests/win32/winsupport.h"
+#include "platform/win32/tests/winsupport.h"
 
 namespace {
 
@@ -26,67 +28,6 @@ std::vector<std::string> ReadLines(const std::string& path) {
   }
   EXPECT_EQ(DosClose(handle), 0);
   return lines;
-}
-
-TEST(TextFile, LineEndsLongLinesAndTheEndMark) {
-  const std::string longLine(300, 'x');
-  const struct {
-    const char* What;
-    std::string Bytes;
-    std::vector<std::string> Lines;
-  } cases[] = {
-      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
-      {"LF alone", "a\nb\n", {"a", "b"}},
-      {"CR alone", "a\rb\r", {"a", "b"}},
-      {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
-      {"no final line end", "a\r\nlast", {"a", "last"}},
-      {"empty lines", "\r\n\r\n", {"", ""}},
-      {"empty file", "", {}},
-      {"long line cut, rest skipped", longLine + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
-      {"1Ah ends the file", "a\r\nb\x1Az\r\nd\r\n", {"a", "b"}},
-      {"1Ah at the start", "\x1Ax\r\n", {}},
-      {"NUL and high bytes are text", "a\0b\xDB\r\n"s, {"a\0b\xDB"s}},
-  };
-  TempDir dir;
-  for (const auto& c : cases) {
-    WriteFile(dir.Path("T.TXT"), c.Bytes);
-    EXPECT_EQ(ReadLines(dir.Path("T.TXT")), c.Lines) << c.What;
-  }
-}
-
-TEST(TextFile, WrittenLinesEndInCrLfAndCreateEmpties) {
-  TempDir dir;
-  WriteFile(dir.Path("OUT.TXT"), "old contents that are longer");
-  DosHandle handle = -1;
-  ASSERT_EQ(DosCreateText(dir.Path("OUT.TXT"), handle), 0);
-  EXPECT_EQ(DosWriteLine(handle, "first \xB0\xB1"), 0);
-  EXPECT_EQ(DosWriteLine(handle, ""), 0);
-  EXPECT_EQ(DosClose(handle), 0);
-  EXPECT_EQ(ReadFile(dir.Path("OUT.TXT")), "first \xB0\xB1\r\n\r\n");
-}
-
-TEST(TextFile, AppendingCutsAtAnEndMarkAmongTheLast128Bytes) {
-  const struct {
-    const char* What;
-    std::string Before;
-    std::string After;
-  } cases[] = {
-      {"end mark at the end", "a\r\n\x1A", "a\r\nnew\r\n"},
-      {"end mark with rubbish after it", "a\r\n\x1Arubbish", "a\r\nnew\r\n"},
-      {"no end mark", "a\r\n", "a\r\nnew\r\n"},
-      {"empty file", "", "new\r\n"},
-      {"end mark before the last 128 bytes stays", "\x1A" + std::string(200, 'y'),
-       "\x1A" + std::string(200, 'y') + "new\r\n"},
-  };
-  TempDir dir;
-  for (const auto& c : cases) {
-    WriteFile(dir.Path("LOG.TXT"), c.Before);
-    DosHandle handle = -1;
-    ASSERT_EQ(DosAppendText(dir.Path("LOG.TXT"), handle), 0) << c.What;
-    EXPECT_EQ(DosWriteLine(handle, "new"), 0);
-    EXPECT_EQ(DosClose(handle), 0);
-    EXPECT_EQ(ReadFile(dir.Path("LOG.TXT")), c.After) << c.What;
-  }
 }
 
 TEST(TextFile, OpenErrorsAreTheDosCodes) {
