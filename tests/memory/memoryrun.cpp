@@ -21,6 +21,10 @@
 namespace {
 
 void StartValues() {
+  CommandLine = CommandLineRecord();
+  ConfigNotes = ConfigNotesRecord();
+  ConfigPath.clear();
+  DryRun = false;
   RunSettings = RunSettingsRecord();
   PackerTable = PackerTableRecord();
   AreaList = AreaListRecord();
