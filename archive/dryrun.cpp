@@ -43,8 +43,8 @@ void DryRunProblem(const std::string& text) {
 }
 
 bool DryRunIndexUsable() {
-  return DosCanCreate(CurrentAreaPath() + "FILES.PNX") &&
-         DosCanCreate(CurrentAreaPath() + "FILES.$$$");
+  return DosCanCreateRecords(CurrentAreaPath() + "FILES.PNX") &&
+         DosCanCreateRecords(CurrentAreaPath() + "FILES.$$$");
 }
 
 void FinishDryRun() {

@@ -3,6 +3,12 @@
 // same however long the index is. The new index is written under a temporary
 // name and put in place of "FILES.PNX" in one step, so a failure while it is
 // written never costs the entries already recorded.
+//
+// Strangers fill the download areas. The index files are opened only as
+// regular files (never through a link, never a FIFO or a device), the
+// temporary file is made new under a name that nothing else in the
+// directory holds, and the new "FILES.PNX" keeps the owner and mode of the
+// one it replaces.
 #include "archive/processedindex.h"
 
 #include <cstring>
@@ -21,9 +27,21 @@ IndexName IndexBuffer;
 
 namespace {
 
+// What the record files give when the name holds something that is not a
+// plain file: the area's index cannot be used.
+constexpr int kNotAPlainFile = 5;
+
 DosHandle gIndexFile = -1;
 DosHandle gTempIndexFile = -1;
 std::unordered_set<std::string> gIndexedNames;
+
+std::string IndexPath() {
+  return CurrentAreaPath() + "FILES.PNX";
+}
+
+std::string TempIndexPath() {
+  return CurrentAreaPath() + "FILES.$$$";
+}
 
 std::string RecordName(const uint8_t* record) {
   return std::string(reinterpret_cast<const char*>(record + 1), record[0]);
@@ -53,23 +71,32 @@ void KeepEntry() {
 }  // namespace
 
 // A dry run reads the index that is there and creates nothing: an index
-// that a run would create starts empty.
+// that a run would create starts empty. A "FILES.$$$" that is not a plain
+// file leaves the area's index unusable too; a "FILES.PNX" made for it is
+// taken away again.
 bool PrepareIndex() {
-  const std::string indexPath = CurrentAreaPath() + "FILES.PNX";
   IndexCount = 0;
   gIndexedNames.clear();
   if (DryRun) {
     if (!DryRunIndexUsable()) return false;
-    if (DosOpenRecords(indexPath, kIndexRecordSize, gIndexFile) != 0) {
+    if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
       gIndexFile = -1;
       return true;
     }
   } else {
-    if (DosOpenRecords(indexPath, kIndexRecordSize, gIndexFile) != 0 &&
-        DosCreateRecords(indexPath, kIndexRecordSize, gIndexFile) != 0) {
+    bool made = false;
+    if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
+      if (DosCreateRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) return false;
+      made = true;
+    }
+    const int temp = DosCreateRecords(TempIndexPath(), kIndexRecordSize, gTempIndexFile);
+    if (temp == kNotAPlainFile) {
+      CheckIo(DosClose(gIndexFile));
+      gIndexFile = -1;
+      if (made) CheckIo(DosErase(IndexPath()));
       return false;
     }
-    CheckIo(DosCreateRecords(CurrentAreaPath() + "FILES.$$$", kIndexRecordSize, gTempIndexFile));
+    CheckIo(temp);
   }
   for (;;) {
     bool eof = true;
@@ -103,12 +130,15 @@ void RebuildIndex() {
     gIndexedNames.clear();
     return;
   }
-  const std::string newPath = CurrentAreaPath() + "FILES.PN$";
   CheckIo(DosRewind(gTempIndexFile));
+  DosFileState indexState;
+  CheckIo(DosGetFileState(gIndexFile, indexState));
   CheckIo(DosClose(gIndexFile));
   gIndexFile = -1;
   DosHandle newIndex = -1;
-  CheckIo(DosCreateRecords(newPath, kIndexRecordSize, newIndex));
+  std::string newPath;
+  CheckIo(
+      DosCreateNewRecords(CurrentAreaPath() + "FILES.PN$", kIndexRecordSize, newPath, newIndex));
   for (int i = 1; i <= IndexCount; ++i) CheckIo(DosWriteRecord(newIndex, IndexTable[i]));
   for (;;) {
     bool eof = true;
@@ -117,10 +147,11 @@ void RebuildIndex() {
     CheckIo(DosReadRecord(gTempIndexFile, IndexBuffer));
     CheckIo(DosWriteRecord(newIndex, IndexBuffer));
   }
+  CheckIo(DosSetFileState(newIndex, indexState));
   CheckIo(DosClose(newIndex));
   CheckIo(DosClose(gTempIndexFile));
   gTempIndexFile = -1;
-  CheckIo(DosRename(newPath, CurrentAreaPath() + "FILES.PNX"));
-  CheckIo(DosErase(CurrentAreaPath() + "FILES.$$$"));
+  CheckIo(DosRename(newPath, IndexPath()));
+  CheckIo(DosErase(TempIndexPath()));
   gIndexedNames.clear();
 }

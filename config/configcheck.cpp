@@ -169,7 +169,7 @@ void ReportAreas() {
     std::string text = "  " + dir + ": " + (searchable ? "can" : "cannot") + " be searched";
     bool writable = true;
     if (RunSettings.FastMode) {
-      writable = DosCanCreate(dir + "FILES.PNX") && DosCanCreate(dir + "FILES.$$$");
+      writable = DosCanCreateRecords(dir + "FILES.PNX") && DosCanCreateRecords(dir + "FILES.$$$");
       text += writable ? ", its index can be written" : ", its index cannot be written";
     }
     Print(text);

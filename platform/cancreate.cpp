@@ -24,3 +24,17 @@ bool DosCanCreate(const std::string& path) {
   if (DosGetAttributes(dir, attributes) != 0 || (attributes & kAttrDirectory) == 0) return false;
   return HostMayWrite(dir, true);
 }
+
+// An index file under the record files' rule: what stands under the name now
+// must be a plain file, or nothing. A plain file is opened for reading only
+// to be looked at; anything else is only looked at.
+bool DosCanCreateRecords(const std::string& path) {
+  HostFd fd = kNoHostFd;
+  const int looked = HostOpenPlainFile(path, HostOpenMode::Read, fd);
+  if (looked == 0) {
+    HostClose(fd);
+  } else if (looked != 2) {
+    return false;
+  }
+  return DosCanCreate(path);
+}

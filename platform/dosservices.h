@@ -108,8 +108,18 @@ int DosWriteLine(DosHandle handle, const std::string& line);
 
 // Files of fixed-size records. Reading a record that is not whole gives 100,
 // writing one that does not fit gives 101.
+// They are the index files of the download areas, where strangers put files:
+// only a regular file with a single name is opened, never through a symbolic
+// link, never waiting on a FIFO and never a device. Anything else under the
+// name gives 5.
 int DosOpenRecords(const std::string& path, int recordSize, DosHandle& handle);
+// A new file, or an existing one emptied.
 int DosCreateRecords(const std::string& path, int recordSize, DosHandle& handle);
+// A new file, never one that is there already: under the path when no file
+// holds that name, otherwise under a name of its own made from it, in the
+// same directory. `created` gets the path used.
+int DosCreateNewRecords(const std::string& path, int recordSize, std::string& created,
+                        DosHandle& handle);
 int DosRecordEof(DosHandle handle, bool& eof);
 int DosReadRecord(DosHandle handle, uint8_t* record);
 int DosWriteRecord(DosHandle handle, const uint8_t* record);
@@ -118,11 +128,34 @@ int DosRewind(DosHandle handle);  // back to the first record
 // Whether a file could be created at the path, or an existing one opened for
 // writing: decided without creating, opening or changing anything.
 bool DosCanCreate(const std::string& path);
+// The same for a file of records, under their rule: a link, a FIFO, a device
+// or a second name of a file under the path cannot be one.
+bool DosCanCreateRecords(const std::string& path);
 
 int DosClose(DosHandle handle);
 int DosErase(const std::string& path);
 // Puts the file in place of another one in a single step.
 int DosRename(const std::string& from, const std::string& to);
+
+// ---- File state ----------------------------------------------------------------
+
+// What a change to a file must leave as it was, and which file it is. POSIX:
+// owner, group and permission bits; Windows: Mode holds the hidden attribute.
+struct DosFileState {
+  uint32_t Owner = 0;
+  uint32_t Group = 0;
+  uint32_t Mode = 0;
+  uint64_t Device = 0;  // the file system and the file on it
+  uint64_t Inode = 0;
+  uint32_t Links = 0;  // how many names the file has
+  bool Ours = false;   // it belongs to the user running the program
+};
+
+// The state of any open file.
+int DosGetFileState(DosHandle handle, DosFileState& state);
+// Gives the open file the owner, group and mode of the state, as far as the
+// program may set them.
+int DosSetFileState(DosHandle handle, const DosFileState& state);
 
 // ---- Directory search --------------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosservices.h"
+
 // ============================================================================
 // Provided by each host
 // ============================================================================
@@ -49,7 +51,12 @@ enum class HostOpenMode {
   ReadWrite,        // an existing file, for reading and writing
   Create,           // a new or emptied file, for writing
   CreateReadWrite,  // a new or emptied file, for reading and writing
+  CreateNew,        // a new file only, for reading and writing
 };
+
+// What a CreateNew gives when the name is there already, whatever it names:
+// the number DOS has for it.
+constexpr int kNameTaken = 80;
 
 // Opens the path. A directory gives 5, and so does opening a read-only file
 // for writing.
@@ -71,6 +78,21 @@ bool HostMayWrite(const std::string& path, bool directory);
 
 // The host's error code for an argument it does not take.
 int HostBadArgument();
+
+// ---- Files of the download areas (areafiles.cpp) ---------------------------
+
+// Opens a file of a download area, where strangers put files, in any mode
+// but Create: only a regular file with a single name, never through a
+// symbolic link, never waiting on a FIFO and never opening a device. Anything
+// else under the name gives 5, and an existing file is emptied only after it
+// passed these checks.
+int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd);
+
+// The state of an open file (see DosFileState).
+int HostGetFileState(HostFd fd, DosFileState& state);
+// Gives the open file the owner, group and mode of the state, as far as the
+// program may set them; a refusal for want of rights is no error.
+int HostSetFileState(HostFd fd, const DosFileState& state);
 
 // ---- Directory search (dirsearch.cpp) --------------------------------------
 

@@ -7,7 +7,9 @@ namespace {
 constexpr int kMaxOpenFiles = 32;
 FileSlot gFiles[kMaxOpenFiles];
 
-int AddFile(HostFd fd, FileKind kind, DosHandle& handle) {
+}  // namespace
+
+int AddFileSlot(HostFd fd, FileKind kind, DosHandle& handle) {
   for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
     if (gFiles[slot].Kind != FileKind::Closed) continue;
     gFiles[slot] = FileSlot{};
@@ -20,18 +22,22 @@ int AddFile(HostFd fd, FileKind kind, DosHandle& handle) {
   return 4;
 }
 
-}  // namespace
-
 int OpenFileSlot(const std::string& path, HostOpenMode mode, FileKind kind, DosHandle& handle) {
   HostFd fd = kNoHostFd;
   if (int error = HostOpen(path, mode, fd)) return error;
-  return AddFile(fd, kind, handle);
+  return AddFileSlot(fd, kind, handle);
 }
 
 FileSlot* FindFileSlot(DosHandle handle, FileKind kind) {
   if (handle < 1 || handle > kMaxOpenFiles) return nullptr;
   FileSlot& file = gFiles[handle - 1];
   return file.Kind == kind ? &file : nullptr;
+}
+
+FileSlot* FindOpenFile(DosHandle handle) {
+  if (handle < 1 || handle > kMaxOpenFiles) return nullptr;
+  FileSlot& file = gFiles[handle - 1];
+  return file.Kind != FileKind::Closed ? &file : nullptr;
 }
 
 int WriteEverything(HostFd fd, const uint8_t* data, size_t length, int64_t offset) {

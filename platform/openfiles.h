@@ -34,8 +34,13 @@ struct FileSlot {
 // Opens the path and takes a free slot for it; 4 (and the file closed again)
 // when every slot is in use.
 int OpenFileSlot(const std::string& path, HostOpenMode mode, FileKind kind, DosHandle& handle);
+// Takes a free slot for a file the host has opened; 4 (and the file closed)
+// when every slot is in use.
+int AddFileSlot(HostFd fd, FileKind kind, DosHandle& handle);
 // The open file of the handle, or nullptr.
 FileSlot* FindFileSlot(DosHandle handle, FileKind kind);
+// The open file of the handle whatever its kind, or nullptr.
+FileSlot* FindOpenFile(DosHandle handle);
 // Writes everything at the offset or kCurrentPosition; 101 when nothing more
 // fits.
 int WriteEverything(HostFd fd, const uint8_t* data, size_t length, int64_t offset);

@@ -1,8 +1,10 @@
 // records.cpp: files of fixed-size records, read and written through
 // buffers of their own. Reads and writes go to explicit offsets, so switching
 // between them or rewinding needs no seek, only the pending bytes written.
+// They are the index files of the download areas, opened as plain files only.
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "platform/dosservices.h"
@@ -39,10 +41,15 @@ size_t Buffered(const FileSlot& file) {
   return offset < static_cast<int64_t>(file.Len) ? file.Len - static_cast<size_t>(offset) : 0;
 }
 
+constexpr int kNewNameTries = 100;
+constexpr int kRandomLetters = 6;
+
 int Open(const std::string& path, HostOpenMode mode, int recordSize, DosHandle& handle) {
   CheckBreak();
   if (recordSize < 1) return HostBadArgument();
-  if (int error = OpenFileSlot(path, mode, FileKind::Records, handle)) return error;
+  HostFd fd = kNoHostFd;
+  if (int error = HostOpenPlainFile(path, mode, fd)) return error;
+  if (int error = AddFileSlot(fd, FileKind::Records, handle)) return error;
   FileSlot& file = *FindFileSlot(handle, FileKind::Records);
   file.RecordSize = recordSize;
   // Each buffer holds at least one record.
@@ -50,6 +57,20 @@ int Open(const std::string& path, HostOpenMode mode, int recordSize, DosHandle& 
   file.Buffer.resize(bufferSize);
   file.WriteBuffer.resize(bufferSize);
   return 0;
+}
+
+// The path with letters no one can foresee put before its extension:
+// DIR/FILES.PN$ becomes DIR/FILES~K3J9QZ.PN$.
+std::string RandomVariant(const std::string& path) {
+  static std::random_device random;
+  static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string dir;
+  std::string name;
+  std::string ext;
+  DosSplitPath(path, dir, name, ext);
+  name += '~';
+  for (int i = 0; i < kRandomLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return dir + name + ext;
 }
 
 FileSlot* Find(DosHandle handle) {
@@ -72,6 +93,19 @@ int DosOpenRecords(const std::string& path, int recordSize, DosHandle& handle) {
 
 int DosCreateRecords(const std::string& path, int recordSize, DosHandle& handle) {
   return Open(path, HostOpenMode::CreateReadWrite, recordSize, handle);
+}
+
+// An uploader may have put anything under the first name, and may have
+// guessed the next ones: a name that is taken is never opened, and the names
+// tried after the first are random.
+int DosCreateNewRecords(const std::string& path, int recordSize, std::string& created,
+                        DosHandle& handle) {
+  created = path;
+  for (int tries = 1;; ++tries) {
+    const int error = Open(created, HostOpenMode::CreateNew, recordSize, handle);
+    if (error != kNameTaken || tries == kNewNameTries) return error;
+    created = RandomVariant(path);
+  }
 }
 
 int DosRecordEof(DosHandle handle, bool& eof) {

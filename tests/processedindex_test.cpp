@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "archive/directorypass.h"
 #include "config/arealist.h"
@@ -140,6 +145,50 @@ TEST_F(IndexTest, LeftoverCompanionFileIsEmptied) {
   EXPECT_FALSE(IsIndexed("OLD.ZIP"));
   RebuildIndex();
   EXPECT_EQ(Index(), "");
+}
+
+// A companion file that is no plain file makes the index unusable; a
+// "FILES.PNX" made on the way is taken back, an old one stays as it is.
+TEST_F(IndexTest, CompanionThatIsNoPlainFileLeavesTheDirectoryAlone) {
+  std::filesystem::create_directory(dir_ / "FILES.$$$");
+  EXPECT_FALSE(PrepareIndex());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "FILES.PNX"));
+  Archive("A.ZIP");
+  WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP"));
+  EXPECT_FALSE(PrepareIndex());
+  EXPECT_EQ(Index(), IndexRecord("A.ZIP"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "FILES.$$$"));
+}
+
+// An uploaded file under the rebuild's first name stays as it was; the new
+// index keeps the owner and mode of the one it replaces.
+TEST_F(IndexTest, RebuildLeavesOtherFilesAloneAndKeepsOwnerAndMode) {
+  Archive("A.ZIP");
+  WriteFile(dir_ / "FILES.PN$", "uploaded");
+  WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP"));
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((dir_ / "FILES.PNX").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod((dir_ / "FILES.PNX").c_str(), 0640), 0);
+  ASSERT_TRUE(PrepareIndex());
+  AddToIndex("B.ZIP");
+  RebuildIndex();
+  EXPECT_EQ(Index(), IndexRecord("A.ZIP") + IndexRecord("B.ZIP"));
+  EXPECT_EQ(ReadFile(dir_ / "FILES.PN$"), "uploaded");
+  struct stat info {};
+  ASSERT_EQ(stat((dir_ / "FILES.PNX").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "FILES.PN$", "FILES.PNX"}));
 }
 
 TEST_F(IndexTest, IncompleteLastRecordEndsTheRunWithCode100) {

@@ -2,6 +2,10 @@
 // through the shell, with their output and status written to files.
 #include "tests/testsupport.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -69,4 +73,51 @@ RunResult RunProgram(const std::string& program, const std::string& args, const 
   std::string line;
   while (std::getline(lines, line)) result.Screen.push_back(line);
   return result;
+}
+
+const PlantedCase kPlantedCases[9] = {
+    {Planted::LinkToFile, "link to a file"},
+    {Planted::LinkToMissing, "link to a missing file"},
+    {Planted::LinkToZero, "link to /dev/zero"},
+    {Planted::LinkToNull, "link to /dev/null"},
+    {Planted::LinkToFull, "link to /dev/full"},
+    {Planted::Fifo, "FIFO"},
+    {Planted::Directory, "directory"},
+    {Planted::Device, "device"},
+    {Planted::SecondName, "second name of a file"},
+};
+
+bool Plant(Planted kind, const std::string& path, const std::string& victim) {
+  switch (kind) {
+    case Planted::LinkToFile:
+      return symlink(victim.c_str(), path.c_str()) == 0;
+    case Planted::LinkToMissing:
+      return symlink((victim + ".gone").c_str(), path.c_str()) == 0;
+    case Planted::LinkToZero:
+      return symlink("/dev/zero", path.c_str()) == 0;
+    case Planted::LinkToNull:
+      return symlink("/dev/null", path.c_str()) == 0;
+    case Planted::LinkToFull:
+      return symlink("/dev/full", path.c_str()) == 0;
+    case Planted::Fifo:
+      return mkfifo(path.c_str(), 0666) == 0;
+    case Planted::Directory:
+      return mkdir(path.c_str(), 0777) == 0;
+    case Planted::Device:
+      return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    case Planted::SecondName:
+      return link(victim.c_str(), path.c_str()) == 0;
+  }
+  return false;
+}
+
+std::string DescribeEntry(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return "nothing";
+  std::string text = "mode " + std::to_string(info.st_mode) + " names " +
+                     std::to_string(info.st_nlink) + " owner " + std::to_string(info.st_uid) + ":" +
+                     std::to_string(info.st_gid);
+  if (S_ISLNK(info.st_mode)) text += " -> " + fs::read_symlink(path).string();
+  if (S_ISREG(info.st_mode)) text += " content " + ReadFile(path);
+  return text;
 }

@@ -53,3 +53,31 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
   }
   return true;
 }
+
+// What a stranger may leave under a name that the program writes.
+enum class Planted {
+  LinkToFile,     // a symbolic link to the victim
+  LinkToMissing,  // a symbolic link to a file that is not there
+  LinkToZero,     // to /dev/zero, /dev/null, /dev/full
+  LinkToNull,
+  LinkToFull,
+  Fifo,
+  Directory,
+  Device,     // a character device that reads zeros (root only)
+  SecondName  // a hard link to the victim
+};
+
+struct PlantedCase {
+  Planted Kind;
+  const char* Name;
+};
+
+extern const PlantedCase kPlantedCases[9];
+
+// Puts the object under the path, pointing at the victim where it points
+// anywhere; false when this system does not allow it.
+bool Plant(Planted kind, const std::string& path, const std::string& victim);
+
+// The type, names, link target and content of what the path names, without
+// following a link: for "this was left as it was".
+std::string DescribeEntry(const std::string& path);

@@ -69,6 +69,37 @@ int HostOpen(const std::string& name, HostOpenMode mode, HostFd& fd) {
   return 0;
 }
 
+// The memory host has no links, FIFOs or devices: every file is plain, and
+// only a new file must find its name free.
+int HostOpenPlainFile(const std::string& name, HostOpenMode mode, HostFd& fd) {
+  const std::string path = MemoryPath(name);
+  if (mode == HostOpenMode::CreateNew && (IsDirectory(path) || MemoryHost.Files.count(path))) {
+    return kNameTaken;
+  }
+  return HostOpen(name, mode == HostOpenMode::CreateNew ? HostOpenMode::CreateReadWrite : mode, fd);
+}
+
+int HostGetFileState(HostFd fd, DosFileState& state) {
+  OpenFile* open = Find(fd);
+  if (open == nullptr) return 6;
+  state.Owner = open->File->Owner;
+  state.Group = open->File->Group;
+  state.Mode = open->File->Mode;
+  state.Inode = reinterpret_cast<uintptr_t>(open->File.get());
+  state.Links = 1;
+  state.Ours = true;
+  return 0;
+}
+
+int HostSetFileState(HostFd fd, const DosFileState& state) {
+  OpenFile* open = Find(fd);
+  if (open == nullptr) return 6;
+  open->File->Owner = state.Owner;
+  open->File->Group = state.Group;
+  open->File->Mode = state.Mode;
+  return 0;
+}
+
 int HostRead(HostFd fd, uint8_t* data, size_t length, int64_t offset, size_t& got) {
   got = 0;
   OpenFile* open = Find(fd);

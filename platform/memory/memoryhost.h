@@ -45,6 +45,9 @@ struct MemoryFault {
 struct MemoryFile {
   std::string Bytes;
   bool ReadOnly = false;
+  uint32_t Owner = 0;  // owner, group and permission bits, as POSIX keeps them
+  uint32_t Group = 0;
+  uint32_t Mode = 0644;
 };
 
 // A command as the interpreter was asked to run it.

@@ -32,6 +32,8 @@ int OpenFlags(HostOpenMode mode) {
       return O_WRONLY | O_CREAT | O_TRUNC;
     case HostOpenMode::CreateReadWrite:
       return O_RDWR | O_CREAT | O_TRUNC;
+    case HostOpenMode::CreateNew:
+      return O_RDWR | O_CREAT | O_EXCL;
   }
   return O_RDONLY;
 }

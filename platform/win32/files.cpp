@@ -47,8 +47,11 @@ int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   // A created file is opened whatever its attributes and then emptied, so a
   // hidden file is rewritten like any other.
   const bool create = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite;
-  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr,
-                            create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD disposition = mode == HostOpenMode::CreateNew ? CREATE_NEW
+                            : create                        ? OPEN_ALWAYS
+                                                            : OPEN_EXISTING;
+  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Win32LastError();
   // A device (NUL, CON) has nothing to empty.
   if (create && GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {

@@ -1,6 +1,6 @@
-// Record files and file operations as the POSIX host decides them: a full
-// disk, the codes of failed opens, erase, rename, attributes of every kind of
-// file, and read-only files.
+// Record files and file operations as the POSIX host decides them: the
+// codes of failed opens, erase, rename, attributes of every kind of file, and
+// read-only files.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,26 +23,6 @@ std::string Record(int n) {
   std::string record = "NAME" + std::to_string(n);
   record.resize(kSize, '\0');
   return record;
-}
-
-const uint8_t* Bytes(const std::string& s) {
-  return reinterpret_cast<const uint8_t*>(s.data());
-}
-
-// /dev/full takes no byte: the buffered write must report 101 by the close
-// at the latest.
-TEST(RecordFileTest, ADiskFullIsReportedByTheClose) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  DosHandle handle;
-  ASSERT_EQ(DosOpenRecords("/dev/full", kSize, handle), 0);
-  int first = 0;
-  for (int i = 0; i < 10 && first == 0; ++i) first = DosWriteRecord(handle, Bytes(Record(i)));
-  const int close = DosClose(handle);
-  EXPECT_EQ(first == 0 ? close : first, 101);
-  ASSERT_EQ(DosOpenRecords("/dev/full", kSize, handle), 0);
-  ASSERT_EQ(DosWriteRecord(handle, Bytes(Record(1))), 0);
-  EXPECT_EQ(DosRewind(handle), 101) << "the rewind writes the pending records";
-  EXPECT_EQ(DosClose(handle), 0) << "reported once";
 }
 
 TEST(RecordFileTest, FailedOpensGiveTheProgramsCodes) {

@@ -165,3 +165,40 @@ TEST(Attributes, FilesDirectoriesAndReadOnly) {
 }
 
 }  // namespace
+
+// The index files are files of download areas: a directory, a second name
+// of another file or a device under their names is never opened; a new file
+// takes a free name; the hidden attribute goes to the file that replaces.
+TEST(AreaFile, OnlyPlainFilesAreOpenedAndNewFilesTakeFreeNames) {
+  TempDir dir;
+  WriteFile(dir.Path("VICTIM"), "secret");
+  std::filesystem::create_directory(dir.Path() / "FILES.PNX");
+  std::filesystem::create_hard_link(dir.Path() / "VICTIM", dir.Path() / "FILES.$$$");
+  DosHandle handle = -1;
+  for (const char* name : {"FILES.PNX", "FILES.$$$"}) {
+    EXPECT_EQ(DosOpenRecords(dir.Path(name), kRecord, handle), 5) << name;
+    EXPECT_EQ(DosCreateRecords(dir.Path(name), kRecord, handle), 5) << name;
+  }
+  EXPECT_EQ(DosCreateRecords("NUL", kRecord, handle), 5);
+  EXPECT_EQ(ReadFile(dir.Path("VICTIM")), "secret");
+
+  WriteFile(dir.Path("FILES.PN$"), "uploaded");
+  std::string created;
+  ASSERT_EQ(DosCreateNewRecords(dir.Path("FILES.PN$"), kRecord, created, handle), 0);
+  EXPECT_NE(created, dir.Path("FILES.PN$"));
+  EXPECT_EQ(std::filesystem::path(created).parent_path(), dir.Path());
+  EXPECT_EQ(ReadFile(dir.Path("FILES.PN$")), "uploaded");
+
+  WriteFile(dir.Path("OLD.PNX"), "");
+  Attrib(dir.Path("OLD.PNX"), "+h");
+  DosHandle old = -1;
+  ASSERT_EQ(DosOpenRecords(dir.Path("OLD.PNX"), kRecord, old), 0);
+  DosFileState state;
+  ASSERT_EQ(DosGetFileState(old, state), 0);
+  EXPECT_EQ(DosSetFileState(handle, state), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(DosClose(old), 0);
+  uint16_t attributes = 0;
+  ASSERT_EQ(DosGetAttributes(created, attributes), 0);
+  EXPECT_NE(attributes & kAttrHidden, 0);
+}

@@ -1,0 +1,142 @@
+// areafiles.cpp: the files the program writes into download areas, where
+// strangers put files, and the state of open files. A name is first looked
+// at through an O_PATH descriptor, which opens nothing: a link, FIFO, device
+// or directory under it is refused before anything is opened. The file is
+// then opened without following a link and without waiting, and must be the
+// one looked at, so a name swapped meanwhile is refused too.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/posix/posixhost.h"
+
+namespace {
+
+constexpr int kRefused = 5;
+
+// A descriptor that is closed when it goes out of scope.
+struct OwnedFd {
+  int Fd = -1;
+  explicit OwnedFd(int fd) : Fd(fd) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() {
+    if (Fd >= 0) close(Fd);
+  }
+  int Release() {
+    const int fd = Fd;
+    Fd = -1;
+    return fd;
+  }
+};
+
+// open, again after a signal unless a break is pending; -1 with errno set.
+int OpenRetried(const std::string& path, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR || PosixInterrupted()) return fd;
+  }
+}
+
+int AccessFlags(HostOpenMode mode) {
+  switch (mode) {
+    case HostOpenMode::Read:
+      return O_RDONLY;
+    case HostOpenMode::ReadWrite:
+      return O_RDWR;
+    case HostOpenMode::Create:
+      return O_WRONLY | O_CREAT;
+    case HostOpenMode::CreateReadWrite:
+      return O_RDWR | O_CREAT;
+    case HostOpenMode::CreateNew:
+      return O_RDWR | O_CREAT | O_EXCL;
+  }
+  return O_RDONLY;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A regular file with this one name; a file with another name somewhere
+// else (a hard link) would be changed there too.
+bool PlainFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+// Without any write bit a file stays as it is, for root too.
+bool ReadOnly(const struct stat& info) {
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// What is under the name now: 0 and `info`, 2 when nothing is, or the
+// refusal or error.
+int LookAt(const std::string& path, struct stat& info) {
+  OwnedFd seen(OpenRetried(path, O_PATH | O_NOFOLLOW));
+  if (seen.Fd < 0) return PosixErrorCode(errno);
+  if (fstat(seen.Fd, &info) != 0) return PosixErrorCode(errno);
+  return PlainFile(info) ? 0 : kRefused;
+}
+
+}  // namespace
+
+int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
+  const bool writes = mode != HostOpenMode::Read;
+  const bool creates = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite;
+  struct stat seen {};
+  bool exists = false;
+  if (mode != HostOpenMode::CreateNew) {
+    const int looked = LookAt(path, seen);
+    if (looked != 0 && !(looked == 2 && creates)) return looked;
+    exists = looked == 0;
+    if (exists && writes && ReadOnly(seen)) return kRefused;
+  }
+  OwnedFd file(OpenRetried(path, AccessFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
+  if (file.Fd < 0) {
+    if (errno == EEXIST && mode == HostOpenMode::CreateNew) return kNameTaken;
+    // A link, a FIFO without a reader, a directory put there meanwhile.
+    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return kRefused;
+    return PosixErrorCode(errno);
+  }
+  struct stat info {};
+  if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
+  if (!PlainFile(info) || (exists && !SameFile(info, seen))) return kRefused;
+  const int flags = fcntl(file.Fd, F_GETFL);
+  if (flags < 0 || fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
+  if (creates && info.st_size != 0 && ftruncate(file.Fd, 0) != 0) return PosixErrorCode(errno);
+  fd = file.Release();
+  return 0;
+}
+
+int HostGetFileState(HostFd fd, DosFileState& state) {
+  struct stat info {};
+  if (fstat(static_cast<int>(fd), &info) != 0) return PosixErrorCode(errno);
+  state.Owner = info.st_uid;
+  state.Group = info.st_gid;
+  state.Mode = info.st_mode & 07777;
+  state.Device = info.st_dev;
+  state.Inode = info.st_ino;
+  state.Links = static_cast<uint32_t>(info.st_nlink);
+  state.Ours = info.st_uid == geteuid();
+  return 0;
+}
+
+// The owner and group first: a change of owner clears the set-id bits, which
+// the mode then gives back as they were.
+int HostSetFileState(HostFd fd, const DosFileState& state) {
+  const int d = static_cast<int>(fd);
+  struct stat info {};
+  if (fstat(d, &info) != 0) return PosixErrorCode(errno);
+  if (info.st_uid != state.Owner || info.st_gid != state.Group) {
+    // Without the right to give a file away, the group alone may still be
+    // one of the user's own.
+    if (fchown(d, state.Owner, state.Group) != 0 && errno == EPERM && info.st_gid != state.Group) {
+      fchown(d, static_cast<uid_t>(-1), state.Group);
+    }
+  }
+  if (fchmod(d, state.Mode & 07777) != 0 && errno != EPERM) return PosixErrorCode(errno);
+  return 0;
+}

@@ -1,0 +1,148 @@
+// Files the program writes into download areas: the record files of the
+// index open only regular files with a single name, never through a link,
+// never waiting on a FIFO and never a device; a new file never takes a name
+// that is there already; and the owner and mode of one file go to another.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/dosservices.h"
+#include "platform/posix/tests/posixsupport.h"
+#include "tests/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSize = 13;
+const char* const kSecret = "root's secret\n";
+
+class AreaFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(scratch_.Path("area"));
+    WriteFile(Victim(), kSecret);
+    chmod(Victim().c_str(), 0600);
+  }
+  std::string Area(const std::string& name) const { return scratch_.Path("area/" + name); }
+  std::string Victim() const { return scratch_.Path("victim"); }
+
+  TempDir scratch_;
+};
+
+TEST_F(AreaFileTest, RecordFilesOpenNothingButAPlainFile) {
+  for (const PlantedCase& c : kPlantedCases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Area("FILES.PNX");
+    fs::remove_all(path);
+    if (!Plant(c.Kind, path, Victim())) {
+      ASSERT_TRUE(c.Kind == Planted::Device && geteuid() != 0) << std::strerror(errno);
+      continue;
+    }
+    const std::string before = DescribeEntry(path);
+    DosHandle handle = -1;
+    EXPECT_EQ(DosOpenRecords(path, kSize, handle), 5);
+    EXPECT_EQ(DosCreateRecords(path, kSize, handle), 5);
+    EXPECT_EQ(DescribeEntry(path), before);
+    EXPECT_EQ(ReadFile(Victim()), kSecret);
+  }
+}
+
+TEST_F(AreaFileTest, ANewFileNeverTakesANameThatIsThere) {
+  for (const PlantedCase& c : kPlantedCases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Area("FILES.PN$");
+    fs::remove_all(scratch_.Path("area"));
+    fs::create_directory(scratch_.Path("area"));
+    if (!Plant(c.Kind, path, Victim())) continue;
+    const std::string before = DescribeEntry(path);
+    DosHandle handle = -1;
+    std::string created;
+    ASSERT_EQ(DosCreateNewRecords(path, kSize, created, handle), 0);
+    const uint8_t record[kSize] = {5, 'A', '.', 'Z', 'I', 'P'};
+    EXPECT_EQ(DosWriteRecord(handle, record), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+    EXPECT_NE(created, path);
+    EXPECT_EQ(fs::path(created).parent_path(), fs::path(path).parent_path());
+    EXPECT_EQ(fs::path(created).extension(), ".PN$") << created;
+    EXPECT_EQ(ReadFile(created).size(), 13u);
+    EXPECT_EQ(DescribeEntry(path), before);
+    EXPECT_EQ(ReadFile(Victim()), kSecret);
+  }
+  fs::remove_all(scratch_.Path("area"));
+  fs::create_directory(scratch_.Path("area"));
+  DosHandle handle = -1;
+  std::string created;
+  ASSERT_EQ(DosCreateNewRecords(Area("FILES.PN$"), kSize, created, handle), 0);
+  EXPECT_EQ(created, Area("FILES.PN$")) << "the name itself while it is free";
+  EXPECT_EQ(DosClose(handle), 0);
+}
+
+TEST_F(AreaFileTest, CreateEmptiesOnlyAPlainFile) {
+  WriteFile(Area("FILES.$$$"), "old records");
+  DosHandle handle = -1;
+  ASSERT_EQ(DosCreateRecords(Area("FILES.$$$"), kSize, handle), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(ReadFile(Area("FILES.$$$")), "");
+  // A name swapped between the look and the open is refused: here the FIFO
+  // comes first, and the open of it must not wait.
+  ASSERT_EQ(mkfifo(Area("FIFO").c_str(), 0600), 0);
+  EXPECT_EQ(DosCreateRecords(Area("FIFO"), kSize, handle), 5);
+  EXPECT_EQ(DosOpenRecords(Area("missing"), kSize, handle), 2);
+}
+
+TEST_F(AreaFileTest, OwnerGroupAndModeGoFromOneFileToAnother) {
+  WriteFile(Area("OLD"), "");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(Area("OLD").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(Area("OLD").c_str(), root ? 02640 : 0640), 0);
+  DosHandle old = -1;
+  DosHandle made = -1;
+  ASSERT_EQ(DosOpenRecords(Area("OLD"), kSize, old), 0);
+  DosFileState state;
+  ASSERT_EQ(DosGetFileState(old, state), 0);
+  EXPECT_EQ(state.Links, 1u);
+  EXPECT_EQ(state.Ours, !root);
+  ASSERT_EQ(DosCreateRecords(Area("NEW"), kSize, made), 0);
+  EXPECT_EQ(DosSetFileState(made, state), 0);
+  EXPECT_EQ(DosClose(made), 0);
+  EXPECT_EQ(DosClose(old), 0);
+  struct stat info {};
+  ASSERT_EQ(stat(Area("NEW").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, root ? 02640u : 0640u) << "set-id bits survive the owner";
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  EXPECT_EQ(DosGetFileState(0, state), 6);
+}
+
+// A disk full in a child process: the file size limit makes every write past
+// three records fail with EFBIG.
+void WriteTenRecordsIntoThree(const std::string& path) {
+  signal(SIGXFSZ, SIG_IGN);
+  const struct rlimit limit = {3 * kSize, 3 * kSize};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+  DosHandle handle = -1;
+  if (DosCreateRecords(path, kSize, handle) != 0) _exit(4);
+  const uint8_t record[kSize] = {1, 'A'};
+  int first = 0;
+  for (int i = 0; i < 10 && first == 0; ++i) first = DosWriteRecord(handle, record);
+  const int close = DosClose(handle);
+  _exit(first == 0 ? close : first);
+}
+
+TEST_F(AreaFileTest, ADiskFullIsReportedByTheCloseAtTheLatest) {
+  EXPECT_EXIT(WriteTenRecordsIntoThree(Area("FILES.PNX")), testing::ExitedWithCode(101), "");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// areafiles.cpp: the files the program writes into download areas, where
+// strangers put files, and the state of open files. The name itself is
+// opened, never the target of a link (a reparse point), and the file must be
+// a regular file on a disk with that one name.
+#include <string>
+
+#include "platform/win32/win32host.h"
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kRefused = 5;
+constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+DWORD Disposition(HostOpenMode mode) {
+  switch (mode) {
+    case HostOpenMode::Read:
+    case HostOpenMode::ReadWrite:
+      return OPEN_EXISTING;
+    case HostOpenMode::Create:
+    case HostOpenMode::CreateReadWrite:
+      return OPEN_ALWAYS;
+    case HostOpenMode::CreateNew:
+      return CREATE_NEW;
+  }
+  return OPEN_EXISTING;
+}
+
+HANDLE Handle(HostFd fd) {
+  return reinterpret_cast<HANDLE>(fd);
+}
+
+bool PlainFile(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+         (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1;
+}
+
+}  // namespace
+
+int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
+  const std::wstring wide = Win32Wide(path);
+  if (wide.empty()) return 2;
+  const bool writes = mode != HostOpenMode::Read;
+  const DWORD access = writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, Disposition(mode),
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const DWORD opened = GetLastError();  // ERROR_ALREADY_EXISTS: OPEN_ALWAYS found the file
+  if (file == INVALID_HANDLE_VALUE) {
+    if (opened == ERROR_FILE_EXISTS || opened == ERROR_ALREADY_EXISTS) return kNameTaken;
+    return Win32ErrorCode(opened);
+  }
+  const bool existed = opened == ERROR_ALREADY_EXISTS || Disposition(mode) == OPEN_EXISTING;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!PlainFile(file, info) ||
+      (writes && existed && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    CloseHandle(file);
+    return kRefused;
+  }
+  const bool empties = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite;
+  if (empties && !SetEndOfFile(file)) {
+    const int error = Win32LastError();
+    CloseHandle(file);
+    return error;
+  }
+  fd = reinterpret_cast<HostFd>(file);
+  return 0;
+}
+
+// Windows keeps a file's owner in its security descriptor, which a new file
+// inherits from its directory; of the attributes the hidden one is carried.
+int HostGetFileState(HostFd fd, DosFileState& state) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Handle(fd), &info)) return Win32LastError();
+  state.Mode = info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+  state.Device = info.dwVolumeSerialNumber;
+  state.Inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  state.Links = info.nNumberOfLinks;
+  state.Ours = true;
+  return 0;
+}
+
+int HostSetFileState(HostFd fd, const DosFileState& state) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(Handle(fd), FileBasicInfo, &basic, sizeof basic)) {
+    return Win32LastError();
+  }
+  DWORD attributes =
+      (basic.FileAttributes & ~FILE_ATTRIBUTE_HIDDEN) | (state.Mode & FILE_ATTRIBUTE_HIDDEN);
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  if (attributes == basic.FileAttributes) return 0;
+  basic.FileAttributes = attributes;
+  // Zero times stay as they are.
+  basic.CreationTime.QuadPart = 0;
+  basic.LastAccessTime.QuadPart = 0;
+  basic.LastWriteTime.QuadPart = 0;
+  basic.ChangeTime.QuadPart = 0;
+  return SetFileInformationByHandle(Handle(fd), FileBasicInfo, &basic, sizeof basic)
+             ? 0
+             : Win32LastError();
+}
