@@ -19,5 +19,5 @@ std::string LogBarLine(uint16_t hour, uint16_t minute, uint16_t second, const st
 // be created.
 void OpenLog();
 
-// Writes one line; a failure ends the run.
+// Writes one line, control bytes as "?"; a failure ends the run.
 void LogLine(const std::string& text);

@@ -123,6 +123,42 @@ TEST_F(FastLogTest, AppendingCutsAtACtrlZInTheTail) {
   EXPECT_EQ(Log(), "old line\r\nPACKER ERROR (#1): false\r\n");
 }
 
+// A name's control bytes reach the log as "?": no forged line, no Ctrl-Z
+// that the next appending run would cut at, no Esc for the terminal.
+TEST_F(FastLogTest, ControlBytesOfNamesAreQuestionMarks) {
+  const struct {
+    std::string Name;
+    std::string Logged;
+  } names[] = {
+      {"forged\r\n  CHANGED BANNER AT X.ZIP", "forged??  CHANGED BANNER AT X.ZIP"},
+      {"cut\x1A.ZIP", "cut?.ZIP"},
+      {"esc\x1B[2J\x1B]0;title\x07.ZIP", "esc?[2J?]0;title?.ZIP"},
+      {"tab\t\x01\x1F.ZIP", "tab???.ZIP"},
+  };
+  for (const auto& name : names) PutFile("/files/" + name.Name, "x");
+  const std::string config = "LOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2\r\n";
+  ASSERT_EQ(Run(config).ExitCode, 0);
+  const std::string first = Log();
+  ASSERT_EQ(Run(config).ExitCode, 0);
+  const std::string both = Log();
+  EXPECT_EQ(both, first + first);  // the second run appended to all of the first
+  for (const auto& name : names) {
+    EXPECT_NE(first.find("\r\n  CHANGED BANNER AT " + name.Logged + "\r\n"), std::string::npos)
+        << first;
+  }
+  // CR only before LF, LF only after CR, no other control byte.
+  for (size_t i = 0; i < both.size(); ++i) {
+    const auto b = static_cast<unsigned char>(both[i]);
+    if (b == '\r') {
+      EXPECT_EQ(both[i + 1], '\n') << i;
+    } else if (b == '\n') {
+      EXPECT_EQ(both[i - 1], '\r') << i;
+    } else {
+      EXPECT_GE(b, 0x20) << i;
+    }
+  }
+}
+
 TEST_F(FastLogTest, InvalidDirectoryInFastMode) {
   PutFile("/bbs/AREAS.CTL", "DOWNLOAD /files/none\r\n");
   ASSERT_EQ(Run("FASTER\r\nFILEAREACTL /bbs/AREAS.CTL\r\nLOGFILE /bbs/RUN.LOG\r\n"
