@@ -33,6 +33,7 @@ constexpr int kSearchPathNotFound = 3;
 constexpr uint16_t kPlainFiles = 0x20;
 
 const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
+const char* const kInvalidName = "UNGUELTiGER DATEiNAME!";
 
 // Whether the index of the current directory is open and must be rebuilt
 // before the run ends.
@@ -112,6 +113,20 @@ void TryPacker() {
   CommandFailed = false;
 }
 
+// A name that would name another file or a device here is not handed on.
+// An archive that a packer would have taken is reported, once.
+void ReportLeftOutName() {
+  for (int p = 1; p <= PackerTable.PackerCount; ++p) {
+    if (PackerTable.Packers[p].Ext != FoundExt) continue;
+    ShowStatus(kInvalidName);
+    Wait(500);
+    if (RunSettings.LogLevel > 0) {
+      LogLine(std::string(kInvalidName) + " [" + CurrentAreaPath() + FoundFile.Name + "]");
+    }
+    return;
+  }
+}
+
 // Esc ends the run; an extended key is read whole and dropped, as is any
 // other key.
 void PollKeyboard() {
@@ -151,7 +166,12 @@ void ProcessArea() {
   while (code == kSearchFound) {
     FoundExt = ExtensionOf(FoundFile.Name);
     ClearStatus();
-    for (CurrentPacker = 1; CurrentPacker <= PackerTable.PackerCount; ++CurrentPacker) TryPacker();
+    if (FoundFile.LeftOut) {
+      ReportLeftOutName();
+    } else {
+      for (CurrentPacker = 1; CurrentPacker <= PackerTable.PackerCount; ++CurrentPacker)
+        TryPacker();
+    }
     PollKeyboard();
     code = DosFindNext(FoundFile);
   }

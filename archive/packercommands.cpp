@@ -1,9 +1,12 @@
 // packercommands.cpp: macro expansion and the run of one packer command.
 // "@BANNER@" stands for the banner file and "@NAME@" for the full path of
 // the archive. Their values come from outside (uploaders name the files), so
-// each goes into the command as one quoted word that the interpreter takes
+// each goes into the command quoted for the place where its macro stands
+// (between words, or in the template's own quotes): the interpreter takes it
 // literally, and only the template's own text decides what the command does.
 #include "archive/packercommands.h"
+
+#include <vector>
 
 #include "archive/directorypass.h"
 #include "config/configfile.h"
@@ -15,37 +18,37 @@ bool CommandFailed = false;
 int CommandError = 0;
 int PackerStatus = 0;
 
-namespace {
-
-void AppendValue(ExpandedCommand& command, const std::string& value) {
-  std::string quoted;
-  const int code = DosQuoteWord(value, quoted);
-  if (code != 0 && command.QuoteError == 0) command.QuoteError = code;
-  command.Text += code == 0 ? quoted : value;
-}
-
-}  // namespace
-
 ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
   ExpandedCommand command;
+  std::vector<DosCommandPiece> pieces;
   std::string ownText;  // the command without the macro values
   std::string macro;
   bool inMacro = false;
+  auto addValue = [&pieces](const std::string& value) {
+    pieces.push_back({value, true});
+    pieces.push_back({});
+  };
+  pieces.push_back({});
   for (char c : commandTemplate) {
     if (c != '@') {
-      (inMacro ? macro : command.Text) += c;
-      if (!inMacro) ownText += c;
+      if (inMacro) {
+        macro += c;
+      } else {
+        pieces.back().Text += c;
+        ownText += c;
+      }
       continue;
     }
     inMacro = !inMacro;
     if (inMacro) {
       macro.clear();
     } else if (macro == "BANNER") {
-      AppendValue(command, RunSettings.BannerPath);
+      addValue(RunSettings.BannerPath);
     } else if (macro == "NAME") {
-      AppendValue(command, CurrentAreaPath() + FoundFile.Name);
+      addValue(CurrentAreaPath() + FoundFile.Name);
     }
   }
+  command.QuoteError = DosJoinCommand(pieces, command.Text);
   command.OwnRedirect = ContainsText(ownText, ">");
   return command;
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 struct ExpandedCommand {
-  std::string Text;          // the command, macro values quoted as one word each
+  std::string Text;          // the command, macro values quoted where they stand
   bool OwnRedirect = false;  // the template itself redirects the output (">")
-  int QuoteError = 0;        // a value could not be quoted: the command must not run
+  int QuoteError = 0;        // a value cannot stand where it does: the command must not run
 };
 
 extern bool CommandFailed;  // the interpreter could not be started

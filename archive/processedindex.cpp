@@ -48,9 +48,10 @@ std::string RecordName(const uint8_t* record) {
 }
 
 // Names are compared under the host's rule: byte for byte where names keep
-// their letter case, both sides upper-cased where they do not.
+// their letter case, both sides folded as the file system folds them where
+// they do not.
 std::string LookupKey(const std::string& name) {
-  return DosNamesIgnoreCase() ? Upcase(name) : name;
+  return DosNameKey(name);
 }
 
 // Keeps an old entry whose archive still exists: the first 300 in memory,

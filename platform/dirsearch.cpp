@@ -45,6 +45,7 @@ int DosFindNext(DosSearch& search) {
   std::string name;
   if (HostNextFound(slot->Search, name)) {
     search.Name = name;
+    search.LeftOut = HostNameLeftOut(name);
     return 0;
   }
   DosFindClose(search);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // ---- Start and end of the process ------------------------------------------
 
@@ -69,6 +70,12 @@ char DosPathSeparator();              // the character that ends a directory
 const char* DosNullDevice();          // the file that swallows everything
 const char* DosDefaultInterpreter();  // interpreter when COMSPEC is unset; "" for none
 bool DosNamesIgnoreCase();            // whether the file system ignores letter case
+
+// A name in the form in which the file system compares names: two names
+// name the same file when their keys are equal. The name itself where
+// letter case counts; where it does not, every letter folded as the file
+// system folds it. A key is for comparing, not for showing.
+std::string DosNameKey(const std::string& name);
 
 // The current directory: no closing separator except at the root.
 std::string DosCurrentDirectory();
@@ -160,24 +167,35 @@ int DosSetFileState(DosHandle handle, const DosFileState& state);
 // ---- Directory search --------------------------------------------------------
 
 struct DosSearch {
-  int Handle = -1;   // the platform's search state
-  std::string Name;  // the name found last, whole
+  int Handle = -1;       // the platform's search state
+  std::string Name;      // the name found last, whole
+  bool LeftOut = false;  // that name would name another file or a device here
 };
 
 // Pattern: a directory with its closing separator followed by "*.*".
-// Finds plain files only. Returns 0 when a file was found, 3 when the
-// directory cannot be searched, 18 when there is nothing (more) to find;
-// the search is closed by the platform once it reports anything but 0.
+// Finds plain files only. A name that cannot be used on this host is found
+// with LeftOut set, so that the caller can say so and leave the file alone. Returns 0 when a file
+// was found, 3 when the directory cannot be searched, 18 when there is nothing (more) to find; the
+// search is closed by the platform once it reports anything but 0.
 int DosFindFirst(const std::string& pattern, uint16_t attributes, DosSearch& search);
 int DosFindNext(DosSearch& search);
 void DosFindClose(DosSearch& search);  // ends a search before its end
 
 // ---- Commands ----------------------------------------------------------------
 
-// Puts a value into a command as one word for the interpreter, so that the
-// interpreter takes it literally. Returns 0, or an error code when the value
-// cannot be quoted safely.
-int DosQuoteWord(const std::string& value, std::string& quoted);
+// A piece of a command: the template's own text, or a value from outside
+// (a path, a file name) that the interpreter must take literally.
+struct DosCommandPiece {
+  std::string Text;
+  bool IsValue = false;
+};
+
+// Joins the pieces into one command. The template's text goes in as it is;
+// each value is quoted for the place where it stands, as the interpreter
+// reads the text before it (between words, in single or in double quotes).
+// Returns 0, or 123 when a value cannot be put safely where it stands: the
+// command is then for the log only, with that value as it is.
+int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command);
 
 // Runs the command through the interpreter and waits for it. Returns 0 when
 // the interpreter was started, else the error code; the interpreter's exit

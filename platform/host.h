@@ -107,6 +107,9 @@ int HostOpenSearch(const std::string& pattern, HostSearch& search);
 // also when the directory went away meanwhile.
 bool HostNextFound(HostSearch search, std::string& name);
 void HostCloseSearch(HostSearch search);
+// Whether a reported name is one the program must not work on: on this host
+// it would name another file or a device.
+bool HostNameLeftOut(const std::string& name);
 
 // ---- Commands (commands.cpp) -----------------------------------------------
 

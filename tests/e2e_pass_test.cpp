@@ -4,8 +4,11 @@
 // memory (tests/memory/pass_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
+#include "tests/hostilenames.h"
 #include "tests/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -117,21 +120,58 @@ TEST_F(PassTest, ZipAndArjThroughTheFileAreaList) {
 }
 
 // Names that uploaders choose reach the packer as exactly that one file and
-// never run anything of their own.
-TEST_F(PassTest, HostileNamesAreOneFileEach) {
-  const std::string names[] = {
-      "with blank.ZIP",    "quote'd.ZIP",     "semi;colon.ZIP", "$(touch PWNED).ZIP",
-      "`touch PWNED`.ZIP", "star*.ZIP",       "new\nline.ZIP",  "-leading.ZIP",
-      "dollar$HOME.ZIP",   "back\\slash.ZIP", "a>b.ZIP"};
-  for (const std::string& name : names) MakeZip(Files() + "/" + name);
-  const RunResult run = Run(kZipLine);
-  EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
-  for (const std::string& name : names)
-    EXPECT_EQ(ZipComment(Files() + "/" + name), kBannerShown) << name;
-  EXPECT_FALSE(fs::exists(Files() + "/PWNED"));
-  EXPECT_FALSE(fs::exists(root_ / "PWNED"));
-  EXPECT_FALSE(fs::exists(Files() + "/a"));  // no redirection out of a name
-  EXPECT_EQ(Cells(run, 73, 13, 5), "   11");
+// never run anything of their own, wherever the template puts the macro:
+// bare, in single quotes or in double quotes. "zip" on the PATH notes every
+// start before it runs the real one; "pwn", which the names try to run,
+// leaves a trap file.
+TEST_F(PassTest, HostileNamesAreOneFileEachInEveryPlace) {
+  const std::string bin = root_ / "bin";
+  fs::create_directories(bin);
+  const std::string trap = root_ / "PWNED";
+  WriteFile(bin + "/pwn", "#!/bin/sh\necho ran >>" + ShellQuote(trap) + "\n");
+  WriteFile(bin + "/zip", "#!/bin/sh\nprintf '%s\\0' \"$@\" >>" + ShellQuote(root_ / "starts") +
+                              "\nexec /usr/bin/zip \"$@\"\n");
+  fs::permissions(bin + "/pwn", fs::perms::owner_all);
+  fs::permissions(bin + "/zip", fs::perms::owner_all);
+  const std::vector<HostileName> names = HostileNames();
+  for (const HostileName& name : names) MakeZip(Files() + "/" + name.Name);
+  auto entries = [this] {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(Files())) found.insert(entry.path().string());
+    return found;
+  };
+  const std::set<std::string> before = entries();
+  const char* const templates[] = {
+      "zip -q -z @NAME@ < @BANNER@",
+      "zip -q -z '@NAME@' < '@BANNER@'",
+      "zip -q -z \"@NAME@\" < \"@BANNER@\"",
+  };
+  for (const char* zipTemplate : templates) {
+    SCOPED_TRACE(zipTemplate);
+    fs::remove(root_ / "starts");
+    const RunResult run = Run(std::string("ARC   ZIP ") + zipTemplate + "\r\n",
+                              "PATH=" + ShellQuote(bin) + ":\"$PATH\"");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    // One start for each archive, with the archive's path as one argument.
+    const std::string starts = ReadFile(root_ / "starts");
+    std::vector<std::string> archives;
+    for (size_t at = 0; at < starts.size();) {
+      const size_t end = starts.find('\0', at);
+      const std::string argument = starts.substr(at, end - at);
+      if (argument.rfind(Files() + "/", 0) == 0) archives.push_back(argument);
+      at = end + 1;
+    }
+    EXPECT_EQ(archives.size(), names.size());
+    for (const HostileName& name : names) {
+      EXPECT_EQ(std::count(archives.begin(), archives.end(), Files() + "/" + name.Name), 1)
+          << name.Name;
+      EXPECT_EQ(ZipComment(Files() + "/" + name.Name), kBannerShown) << name.Name;
+    }
+    EXPECT_FALSE(fs::exists(trap)) << ReadFile(trap);
+    const std::string count = std::to_string(names.size());
+    EXPECT_EQ(Cells(run, 73, 13, 5), std::string(5 - count.size(), ' ') + count);
+  }
+  EXPECT_EQ(entries(), before);  // no file appeared or went away beside the archives
 }
 
 TEST_F(PassTest, OnlyRegularVisibleFilesAreHandedOn) {

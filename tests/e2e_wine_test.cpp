@@ -5,12 +5,14 @@
 // (PENNONIX_WINDOWS_PROGRAM, set by scripts/test).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include "config/texthelpers.h"
+#include "tests/hostilenames.h"
 #include "tests/testsupport.h"
 #include "tests/tmuxpane.h"
 
@@ -248,6 +250,92 @@ TEST_F(WineTest, CmdExeRunsEveryPackerWithQuotedNames) {
   EXPECT_NE(log.find("PACKER ERROR (#3): exit 3\r\n"), std::string::npos) << log;
   ASSERT_EQ(run.Screen.size(), 25u);
   EXPECT_NE(run.Screen[12].find("ZIP [    2]"), std::string::npos) << run.Screen[12];
+}
+
+// A name as the log shows it: control bytes as "?".
+std::string LoggedName(std::string name) {
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  return name;
+}
+
+// Whether a line of the log starts with `start` and holds `part`.
+bool LogHasLine(const std::string& log, const std::string& start, const std::string& part) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(start, 0) == 0 && line.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Names that uploaders choose, under a bare, a single-quoted and a
+// double-quoted macro: cmd.exe runs nothing of a name, and a name that
+// cannot stand where its macro does is not handed on. "PWN.BAT", which the
+// names try to run, leaves a trap file; cmd.exe finds it in the current
+// directory. cmd.exe has no single quotes: there the value stands between
+// words, which "echo" shows.
+TEST_F(WineTest, HostileNamesInEveryPlace) {
+  const std::string trap = root_ / "PWNED";
+  WriteFile(Files() + "/PWN.BAT", "@echo ran>>\"" + WinPath(trap) + "\"\r\n");
+  const std::vector<HostileName> names = HostileNames();
+  const struct {
+    const char* Template;
+    bool Types;  // stamps with type; otherwise notes the name with echo
+  } templates[] = {
+      {"type @BANNER@>>@NAME@", true},
+      {"type \"@BANNER@\">>\"@NAME@\"", true},
+      {"echo '@NAME@'>>\"$D/SEEN.TXT\"", false},
+  };
+  for (const auto& place : templates) {
+    SCOPED_TRACE(place.Template);
+    for (const HostileName& name : names) WriteFile(Files() + "/" + name.Name, "x");
+    fs::remove(root_ / "SEEN.TXT");
+    const RunResult run = Windows(std::string("ARC   ZIP ") + place.Template +
+                                  "\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 1 new\r\n");
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string log = Log();
+    const std::string seen = ReadFile(root_ / "SEEN.TXT");
+    int handedOn = 0;
+    for (const HostileName& name : names) {
+      SCOPED_TRACE(testing::PrintToString(name.Name));
+      const std::string path = WinFiles() + "\\" + name.Name;
+      const std::string content = ReadFile(Files() + "/" + name.Name);
+      switch (name.Windows) {
+        case WindowsOutcome::Stamped:
+        case WindowsOutcome::PackerFails:
+          ++handedOn;
+          if (!place.Types) {
+            // echo writes in the console's code page: only ASCII names compare.
+            const bool ascii = std::all_of(name.Name.begin(), name.Name.end(),
+                                           [](char c) { return c > 0 && c < 0x7F; });
+            if (ascii) {
+              EXPECT_NE(seen.find("'\"" + path + "\"'\r\n"), std::string::npos) << seen;
+            }
+          } else if (name.Windows == WindowsOutcome::Stamped) {
+            EXPECT_EQ(content, "xbanner\r\n");
+          } else {
+            EXPECT_EQ(content, "x");
+          }
+          break;
+        case WindowsOutcome::Refused:
+          EXPECT_EQ(content, "x");
+          EXPECT_TRUE(LogHasLine(log, "DOS ERROR (#123): ", LoggedName(path))) << log;
+          break;
+        case WindowsOutcome::LeftOut:
+          EXPECT_EQ(content, "x");
+          EXPECT_TRUE(LogHasLine(log, "UNGUELTiGER DATEiNAME! [", LoggedName(path) + "]")) << log;
+          break;
+        case WindowsOutcome::Unseen:
+          EXPECT_EQ(content, "x");
+          break;
+      }
+    }
+    if (!place.Types) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), handedOn) << seen;
+    }
+    EXPECT_FALSE(fs::exists(trap)) << ReadFile(trap);
+  }
 }
 
 TEST_F(WineTest, WithoutComspecNoCommandStarts) {

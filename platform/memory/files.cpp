@@ -246,3 +246,8 @@ bool HostNextFound(HostSearch search, std::string& name) {
 void HostCloseSearch(HostSearch search) {
   delete reinterpret_cast<OpenSearch*>(search);
 }
+
+// A name holds no "/" here, so it names its own file.
+bool HostNameLeftOut(const std::string&) {
+  return false;
+}

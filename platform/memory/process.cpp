@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/commandquoting.h"
 #include "platform/dosservices.h"
 #include "platform/memory/memoryworld.h"
-#include "platform/shellquote.h"
 #include "platform/splitpath.h"
 
 // ---- Process ---------------------------------------------------------------
@@ -53,6 +53,9 @@ const char* DosDefaultInterpreter() {
 }
 bool DosNamesIgnoreCase() {
   return false;
+}
+std::string DosNameKey(const std::string& name) {
+  return name;
 }
 
 std::string DosCurrentDirectory() {
@@ -129,9 +132,8 @@ void HostCodePageChars(char32_t (&chars)[256]) {
 
 // ---- Commands --------------------------------------------------------------
 
-int DosQuoteWord(const std::string& value, std::string& quoted) {
-  quoted = ShellQuoted(value);
-  return 0;
+int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
+  return JoinShellCommand(pieces, command);
 }
 
 // Records the command; what it does and its exit status are the test's.

@@ -1,4 +1,4 @@
-// commands.cpp: quoting words for the shell and starting the interpreter as
+// commands.cpp: the shell's quoting for commands, and starting the interpreter as
 // "interpreter -c command", the way system(3) does: Ctrl-C left to the child,
 // input from the null device.
 #include <fcntl.h>
@@ -10,9 +10,9 @@
 #include <csignal>
 #include <string>
 
+#include "platform/commandquoting.h"
 #include "platform/dosservices.h"
 #include "platform/posix/posixhost.h"
-#include "platform/shellquote.h"
 
 extern char** environ;
 
@@ -78,9 +78,8 @@ int WaitFor(pid_t child) {
 
 }  // namespace
 
-int DosQuoteWord(const std::string& value, std::string& quoted) {
-  quoted = ShellQuoted(value);
-  return 0;
+int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
+  return JoinShellCommand(pieces, command);
 }
 
 int HostRunInterpreter(const std::string& interpreter, const std::string& command,

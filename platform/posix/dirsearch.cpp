@@ -67,3 +67,8 @@ void HostCloseSearch(HostSearch search) {
   closedir(open->Dir);
   delete open;
 }
+
+// Every name that the search reports names that file: a name holds no "/".
+bool HostNameLeftOut(const std::string&) {
+  return false;
+}

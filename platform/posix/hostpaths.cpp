@@ -20,6 +20,9 @@ const char* DosDefaultInterpreter() {
 bool DosNamesIgnoreCase() {
   return false;
 }
+std::string DosNameKey(const std::string& name) {
+  return name;
+}
 
 std::string DosCurrentDirectory() {
   std::vector<char> buffer(256);

@@ -1,8 +1,9 @@
-// commands.cpp: quoting words for cmd.exe and starting the interpreter as
+// commands.cpp: cmd.exe's quoting for commands, and starting the interpreter as
 // `"interpreter" /V:OFF /S /C "command"`: Ctrl-C left to the child, input
 // from the null device.
 #include <string>
 
+#include "platform/commandquoting.h"
 #include "platform/dosservices.h"
 #include "platform/win32/win32host.h"
 
@@ -56,22 +57,8 @@ int StartAndWait(const std::wstring& interpreter, std::wstring commandLine, int&
 
 }  // namespace
 
-// cmd.exe takes everything between double quotes literally except "%", which
-// expands variables even there, and a double quote, which ends the quoted
-// part. A value holding either cannot be quoted safely: 123, invalid name.
-// Backslashes in front of the closing quote are doubled, so that a program
-// that splits its command line the C runtime's way does not take that quote
-// as part of the value.
-int DosQuoteWord(const std::string& value, std::string& quoted) {
-  if (value.find_first_of("%\"") != std::string::npos) return 123;
-  std::string word(1, '"');
-  word += value;
-  const size_t lastOther = value.find_last_not_of('\\');
-  const size_t trailing = value.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
-  word.append(trailing, '\\');
-  word.push_back('"');
-  quoted.swap(word);
-  return 0;
+int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
+  return JoinCmdCommand(pieces, command);
 }
 
 int HostRunInterpreter(const std::string& interpreter, const std::string& command,

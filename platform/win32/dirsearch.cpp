@@ -2,6 +2,7 @@
 // entry by entry and reports the plain files: no directories, devices,
 // hidden or system files, and no names that begin with a dot. The long name
 // is reported, never its 8.3 alias.
+#include <cstring>
 #include <string>
 
 #include "platform/win32/win32host.h"
@@ -30,6 +31,28 @@ bool Wanted(const WIN32_FIND_DATAW& entry, std::string& name) {
   if ((entry.dwFileAttributes & kNotPlain) != 0) return false;
   if (entry.cFileName[0] == L'.') return false;
   return Win32Narrow(entry.cFileName, name);
+}
+
+bool SameLetters(const std::string& text, const char* upper) {
+  if (text.size() != std::strlen(upper)) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices in every
+// directory, in any letter case, whatever extension follows them, and with
+// blanks before the extension.
+bool IsDeviceName(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (SameLetters(base, device)) return true;
+  }
+  if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
+  return SameLetters(base.substr(0, 3), "COM") || SameLetters(base.substr(0, 3), "LPT");
 }
 
 }  // namespace
@@ -67,4 +90,11 @@ void HostCloseSearch(HostSearch search) {
   OpenSearch* open = Open(search);
   FindClose(open->Find);
   delete open;
+}
+
+// A Windows name holds no separator and no drive colon; one that does comes
+// from another file system and, joined to its directory, would name another
+// file (or a stream of one).
+bool HostNameLeftOut(const std::string& name) {
+  return name.find_first_of("\\/:") != std::string::npos || IsDeviceName(name);
 }

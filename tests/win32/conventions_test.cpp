@@ -111,4 +111,49 @@ TEST(WindowsIndex, LookupIgnoresLetterCase) {
   EXPECT_EQ(ReadFile(dir.Path("FILES.PNX")), record);
 }
 
+// The file system ignores the case of every letter, not only of a to z and
+// the umlauts: the index does the same.
+TEST(WindowsIndex, EveryLetterIgnoresCase) {
+  TempDir dir;
+  const struct {
+    std::string Recorded;  // code page 437
+    std::string Found;
+  } cases[] = {
+      {"\x90T\x90.ZIP", "\x82t\x82.zip"},  // e acute
+      {"\x80"
+       "A.ZIP",
+       "\x87"
+       "a.zip"},                                 // c cedilla
+      {"\x8FS.ZIP", "\x86s.zip"},                // a ring
+      {"\xA5O.ZIP", "\xA4o.zip"},                // n tilde
+      {"\x92R.ZIP", "\x91r.zip"},                // ae
+      {"\x8E\x99\x9A.ZIP", "\x84\x94\x81.zip"},  // the umlauts
+  };
+  std::string records;
+  for (const auto& c : cases) {
+    DosHandle file = -1;  // the platform takes code page 437 names
+    ASSERT_EQ(DosCreateText(dir.Path(c.Found), file), 0);
+    ASSERT_EQ(DosClose(file), 0);
+    std::string record(1, static_cast<char>(c.Recorded.size()));
+    record += c.Recorded;
+    record.resize(13, '\0');
+    records += record;
+  }
+  WriteFile(dir.Path("FILES.PNX"), records);
+  AreaList.AreaCount = 1;
+  AreaList.Areas[1] = dir.Dir();
+  CurrentArea = 1;
+  RunSettings.FastMode = true;
+  ASSERT_TRUE(PrepareIndex());
+  EXPECT_EQ(IndexCount, 6);  // every recorded archive is found on the disk
+  for (const auto& c : cases) {
+    EXPECT_TRUE(IsIndexed(c.Found)) << c.Found;
+    EXPECT_TRUE(IsIndexed(c.Recorded)) << c.Recorded;
+  }
+  EXPECT_FALSE(IsIndexed("\x82T\x90.ZIX"));
+  RebuildIndex();
+  RunSettings.FastMode = false;
+  EXPECT_EQ(ReadFile(dir.Path("FILES.PNX")), records);
+}
+
 }  // namespace

@@ -18,7 +18,7 @@ int RunShell(const std::string& command, int& status) {
 
 std::string Quoted(const std::string& value) {
   std::string quoted;
-  EXPECT_EQ(DosQuoteWord(value, quoted), 0);
+  EXPECT_EQ(DosJoinCommand({{value, true}}, quoted), 0);
   return quoted;
 }
 

@@ -10,7 +10,7 @@ std::string Interpreter() {
   return DosGetEnv("COMSPEC").value_or("");
 }
 
-TEST(QuoteWord, DoubleQuotesOrRefusal) {
+TEST(JoinCommand, DoubleQuotesOrRefusal) {
   const struct {
     std::string Value;
     int Code;
@@ -26,7 +26,7 @@ TEST(QuoteWord, DoubleQuotesOrRefusal) {
   };
   for (const auto& c : cases) {
     std::string quoted;
-    EXPECT_EQ(DosQuoteWord(c.Value, quoted), c.Code) << c.Value;
+    EXPECT_EQ(DosJoinCommand({{c.Value, true}}, quoted), c.Code) << c.Value;
     if (c.Code == 0) {
       EXPECT_EQ(quoted, c.Quoted) << c.Value;
     }
@@ -45,7 +45,7 @@ TEST(RunCommand, QuotedValuesReachTheCommandLiterally) {
   TempDir dir;
   for (const std::string name : {"A & B.ZIP", "C^D (1) !x!.ZIP", "\x8ERGER.ZIP"}) {
     std::string quoted;
-    ASSERT_EQ(DosQuoteWord(dir.Path(name), quoted), 0);
+    ASSERT_EQ(DosJoinCommand({{dir.Path(name), true}}, quoted), 0);
     int exitStatus = -1;
     ASSERT_EQ(DosRunCommand(Interpreter(), "echo stamped>" + quoted, exitStatus), 0) << name;
     EXPECT_EQ(exitStatus, 0);
