@@ -118,11 +118,13 @@ void TryPacker() {
 void ReportLeftOutName() {
   for (int p = 1; p <= PackerTable.PackerCount; ++p) {
     if (PackerTable.Packers[p].Ext != FoundExt) continue;
+    const std::string line =
+        std::string(kInvalidName) + " [" + CurrentAreaPath() + FoundFile.Name + "]";
+    DosKeepFinalScreen();
+    if (DryRun) DryRunProblem(line);
     ShowStatus(kInvalidName);
     Wait(500);
-    if (RunSettings.LogLevel > 0) {
-      LogLine(std::string(kInvalidName) + " [" + CurrentAreaPath() + FoundFile.Name + "]");
-    }
+    if (RunSettings.LogLevel > 0) LogLine(line);
     return;
   }
 }
