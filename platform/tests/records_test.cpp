@@ -10,21 +10,10 @@
 #include <vector>
 
 #include "platform/dosservices.h"
+#include "platform/tests/testrecords.h"
 #include "tests/tempdir.h"
 
 namespace {
-
-constexpr int kSize = 13;
-
-std::string Record(int n) {
-  std::string record = "NAME" + std::to_string(n);
-  record.resize(kSize, '\0');
-  return record;
-}
-
-const uint8_t* Bytes(const std::string& s) {
-  return reinterpret_cast<const uint8_t*>(s.data());
-}
 
 std::vector<std::string> ReadAll(DosHandle handle) {
   std::vector<std::string> records;

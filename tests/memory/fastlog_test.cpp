@@ -11,22 +11,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class FastLogTest : public MemoryTest {
+class FastLogTest : public BoardTest {
  protected:
-  void SetUp() override {
-    MemoryTest::SetUp();
-    MakeDirectory("/files");
-    PutFile("/bbs/BANNER.TXT", "banner\r\n");
-    MemoryHost.CurrentDirectory = "/files";
-  }
-
   // A run whose packer is `packer` (recorded, succeeding unless the test
   // says otherwise).
   MemoryRunResult Run(const std::string& extra, const std::string& packer = "stamp @NAME@") {
-    PutFile("/bbs/PENNONIX.CTL",
-            "BANNERFILE /bbs/BANNER.TXT\r\nARC   ZIP " + packer + "\r\n" + extra);
-    MemoryHost.Commands.clear();
-    return RunInMemory({"/bbs/PENNONIX.CTL"});
+    return BoardTest::Run("ARC   ZIP " + packer + "\r\n" + extra);
   }
   std::string Log() const { return FileBytes("/bbs/RUN.LOG"); }
 

@@ -61,6 +61,19 @@ std::string ScreenText(int column, int row, int width) {
   return text;
 }
 
+void BoardTest::SetUp() {
+  MemoryTest::SetUp();
+  MakeDirectory("/files");
+  PutFile("/bbs/BANNER.TXT", "banner\r\n");
+  MemoryHost.CurrentDirectory = "/files";
+}
+
+MemoryRunResult BoardTest::Run(const std::string& lines) {
+  PutFile("/bbs/PENNONIX.CTL", "BANNERFILE /bbs/BANNER.TXT\r\n" + lines);
+  MemoryHost.Commands.clear();
+  return RunInMemory({"/bbs/PENNONIX.CTL"});
+}
+
 std::string DescribeFiles() {
   std::string text;
   for (const auto& [path, file] : MemoryHost.Files) text += path + ": " + file->Bytes + "\n";

@@ -35,3 +35,13 @@ class MemoryTest : public ::testing::Test {
   void SetUp() override { ResetMemoryHost(); }
   void TearDown() override { StartMemoryProcess(); }
 };
+
+// A board in memory: the banner /bbs/BANNER.TXT and the download directory
+// /files, which is the current directory.
+class BoardTest : public MemoryTest {
+ protected:
+  void SetUp() override;
+  // Writes the configuration /bbs/PENNONIX.CTL (the banner line, then
+  // `lines`), forgets the commands of earlier runs and runs the program on it.
+  MemoryRunResult Run(const std::string& lines);
+};

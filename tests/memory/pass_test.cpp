@@ -10,22 +10,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A board with its banner and configuration under /bbs and the download
-// directory /files, the current directory.
-class PassTest : public MemoryTest {
+class PassTest : public BoardTest {
  protected:
-  void SetUp() override {
-    MemoryTest::SetUp();
-    MakeDirectory("/files");
-    PutFile("/bbs/BANNER.TXT", "banner\r\n");
-    MemoryHost.CurrentDirectory = "/files";
-  }
-
-  MemoryRunResult Run(const std::string& config) {
-    PutFile("/bbs/PENNONIX.CTL", "BANNERFILE /bbs/BANNER.TXT\r\n" + config);
-    return RunInMemory({"/bbs/PENNONIX.CTL"});
-  }
-
   // A packer that runs `action` on every command and succeeds.
   void OnEachCommand(std::function<void(int count)> action) {
     MemoryHost.OnCommand = [action, count = 0](const std::string&) mutable {
@@ -165,7 +151,6 @@ TEST_F(PassTest, EscAfterTheThirdArchiveEndsThePass) {
             IndexRecord("A.ZIP") + IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
   EXPECT_FALSE(HasFile("/files/FILES.$$$"));
 
-  MemoryHost.Commands.clear();
   MemoryHost.OnCommand = nullptr;
   ASSERT_EQ(Run("ARC   ZIP stamp @NAME@\r\nFASTER\r\n").ExitCode, 0);
   EXPECT_EQ(CommandLines(),

@@ -14,16 +14,9 @@
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
 #include "platform/posix/tests/posixsupport.h"
+#include "platform/tests/testrecords.h"
 
 namespace {
-
-constexpr int kSize = 13;
-
-std::string Record(int n) {
-  std::string record = "NAME" + std::to_string(n);
-  record.resize(kSize, '\0');
-  return record;
-}
 
 TEST(RecordFileTest, FailedOpensGiveTheProgramsCodes) {
   TempDir scratch;
