@@ -86,7 +86,7 @@ void CountSuccess() {
 // The error line of a command, with the command as expanded.
 void LogCommandError(const char* what, int code, const PackerEntry& packer) {
   if (RunSettings.LogLevel == 0) return;
-  LogLine(std::string(what) + " (#" + LongToStr(code) + "): " + ExpandCommand(packer.Command).Text);
+  LogLine(std::string(what) + " (#" + LongToStr(code) + "): " + ExpandPacker(packer).Text);
 }
 
 // One packer on the found file.
@@ -97,10 +97,10 @@ void TryPacker() {
   ShowName(FoundFile.Name);
   ShowStatus("CHANGiNG BANNER...");
   if (DryRun) {
-    DryRunCommand(ExpandCommand(packer.Command));
+    DryRunCommand(ExpandPacker(packer));
     return;
   }
-  RunCommand(ExpandCommand(packer.Command));
+  RunCommand(ExpandPacker(packer));
   if (CommandFailed) {
     LogCommandError("DOS ERROR", CommandError, packer);
   } else if (PackerStatus != 0) {
@@ -156,6 +156,11 @@ void ProcessArea() {
   gIndexOpen = false;
   WriteAt(18, 12, 7, 0, "SEARCHiNG...");
   ShowDirectory();
+  if (AreaList.Cut[CurrentArea]) {
+    // A path that was cut names another directory: none of it is touched.
+    ReportInvalidDirectory(kInvalidDirectory);
+    return;
+  }
   int code = DosFindFirst(CurrentAreaPath() + "*.*", kPlainFiles, FoundFile);
   if (RunSettings.FastMode) {
     if (!PrepareIndex()) {

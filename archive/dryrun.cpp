@@ -27,9 +27,9 @@ void StartDryRun() {
 
 void DryRunCommand(const ExpandedCommand& command) {
   const std::string archive = CurrentAreaPath() + FoundFile.Name;
-  if (command.QuoteError != 0) {
+  if (command.RefusedCode != 0) {
     // The run would refuse the command, as it refuses to start it.
-    DryRunProblem("DOS ERROR (#" + LongToStr(command.QuoteError) + "): " + command.Text);
+    DryRunProblem("DOS ERROR (#" + LongToStr(command.RefusedCode) + "): " + command.Text);
     return;
   }
   DosPrintLine(archive + ": " + CommandLineFor(command));

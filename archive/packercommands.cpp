@@ -18,6 +18,12 @@ bool CommandFailed = false;
 int CommandError = 0;
 int PackerStatus = 0;
 
+namespace {
+
+constexpr int kCommandCut = 206;  // the file name or extension is too long
+
+}  // namespace
+
 ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
   ExpandedCommand command;
   std::vector<DosCommandPiece> pieces;
@@ -48,8 +54,15 @@ ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
       addValue(CurrentAreaPath() + FoundFile.Name);
     }
   }
-  command.QuoteError = DosJoinCommand(pieces, command.Text);
+  command.RefusedCode = DosJoinCommand(pieces, command.Text);
   command.OwnRedirect = ContainsText(ownText, ">");
+  return command;
+}
+
+ExpandedCommand ExpandPacker(const PackerEntry& packer) {
+  ExpandedCommand command = ExpandCommand(packer.Command);
+  // A template that was cut would run on another file, or do something else.
+  if (packer.CommandCut) command.RefusedCode = kCommandCut;
   return command;
 }
 
@@ -65,7 +78,7 @@ void RunCommand(const ExpandedCommand& command) {
   const std::optional<std::string> comspec = DosGetEnv("COMSPEC");
   const std::string interpreter = comspec ? *comspec : DosDefaultInterpreter();
   PackerStatus = 0;
-  int code = command.QuoteError;
+  int code = command.RefusedCode;
   if (code == 0) code = DosRunCommand(interpreter, text, PackerStatus);
   // A quiet run shows its last screen after any failed command.
   if (code != 0 || PackerStatus != 0) DosKeepFinalScreen();

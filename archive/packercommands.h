@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "config/configfile.h"
+
 struct ExpandedCommand {
   std::string Text;          // the command, macro values quoted where they stand
   bool OwnRedirect = false;  // the template itself redirects the output (">")
-  int QuoteError = 0;        // a value cannot stand where it does: the command must not run
+  // Not 0: the command must not run, and the code says why (123: a value
+  // cannot stand where it does; 206: the template was cut).
+  int RefusedCode = 0;
 };
 
 extern bool CommandFailed;  // the interpreter could not be started
@@ -15,6 +19,8 @@ extern int CommandError;    // why not: the system's error code
 extern int PackerStatus;    // exit status of a command that was started
 
 ExpandedCommand ExpandCommand(const std::string& commandTemplate);
+// The command of a packer for the found file; refused when its template was cut.
+ExpandedCommand ExpandPacker(const PackerEntry& packer);
 // The command as the interpreter gets it: with the output sent to the null
 // device unless the template redirects it itself.
 std::string CommandLineFor(const ExpandedCommand& command);

@@ -13,23 +13,24 @@ AreaListRecord AreaList;
 
 namespace {
 
-// A directory path ends in the separator that file names follow. A path at
-// full capacity gives up its last character for it rather than going without.
-std::string WithSeparator(const std::string& path) {
+// A directory path ends in the separator that file names follow. A path
+// that does not fit its capacity with it is stored cut, and marked so.
+void SetArea(int area, const std::string& path, bool cut) {
   const char separator = DosPathSeparator();
-  if (!path.empty() && path.back() == separator) return path;
-  return Cut(path, kLineCapacity - 1) + separator;
+  std::string stored = path;
+  if (stored.empty() || stored.back() != separator) stored += separator;
+  AreaList.Areas[area] = Cut(stored, kLineCapacity);
+  AreaList.Cut[area] = cut || stored.size() > kLineCapacity;
 }
 
 void AddArea(std::string line) {
-  NoteRawLine(line);
   if (!line.empty() && (line[0] == ';' || line[0] == '%')) return;
   NoteAreaTabs(line);
   CleanLine(line);
   if (FirstWord(line) != "DOWNLOAD") return;
   std::string path = line.size() > 8 ? line.substr(8) : std::string();
   CleanLine(path);
-  AreaList.Areas[++AreaList.AreaCount] = WithSeparator(Cut(HostPathCase(path), kLineCapacity));
+  SetArea(++AreaList.AreaCount, HostPathCase(path), LineCut);
   NoteArea(AreaList.AreaCount, path);
 }
 
@@ -37,7 +38,8 @@ void AddArea(std::string line) {
 
 bool ReadAreaList() {
   DosHandle file = -1;
-  if (RunSettings.AreaListPath.empty() || DosOpenText(RunSettings.AreaListPath, file) != 0) {
+  if (RunSettings.AreaListPath.empty() || RunSettings.AreaListPathCut ||
+      DosOpenText(RunSettings.AreaListPath, file) != 0) {
     return false;
   }
   NoteFileStart(RunSettings.AreaListPath);
@@ -60,5 +62,5 @@ bool ReadAreaList() {
 
 void SetDefaultArea() {
   AreaList.AreaCount = 1;
-  AreaList.Areas[1] = WithSeparator(Cut(DosCurrentDirectory(), kLineCapacity));
+  SetArea(1, DosCurrentDirectory(), false);
 }

@@ -9,6 +9,9 @@ constexpr int kMaxAreas = 500;
 struct AreaListRecord {
   int AreaCount = 0;
   std::string Areas[kMaxAreas + 1];  // numbered from 1
+  // The path did not fit (its line was cut, or it has no room left for its
+  // separator): it names another directory, and the area is left out.
+  bool Cut[kMaxAreas + 1] = {};
 };
 
 extern AreaListRecord AreaList;

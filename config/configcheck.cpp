@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kSearchPathNotFound = 3;
 constexpr uint16_t kPlainFiles = 0x20;
-const char* const kByteOrderMark = "\xEF\xBB\xBF";
 
 void AddFinding(const std::string& file, int line, const std::string& text) {
   ConfigNotes.Findings.push_back({file, line, text});
@@ -109,7 +108,7 @@ void ReportBanner() {
 
 void ReportLog() {
   Print("Log: " + LogDescription());
-  if (RunSettings.LogLevel > 0 && !DosCanCreate(RunSettings.LogPath)) {
+  if (RunSettings.LogLevel > 0 && (RunSettings.LogPathCut || !DosCanCreate(RunSettings.LogPath))) {
     AddFinding(ConfigPath, ConfigNotes.LogLine,
                "the log file cannot be written: a run shows \"CANNOT CREATE LOGFiLE!!!\" and "
                "logs nothing");
@@ -162,6 +161,13 @@ void ReportAreas() {
   Print("Areas: " + LongToStr(AreaList.AreaCount));
   for (int i = 1; i <= AreaList.AreaCount; ++i) {
     const std::string& dir = AreaList.Areas[i];
+    if (AreaList.Cut[i]) {
+      Print("  " + dir + ": cut, not used");
+      AddAreaFinding(i,
+                     "does not fit 255 characters with its separator: a run shows "
+                     "\"UNGUELTiGES VERZEiCHNiS!\" and leaves the area out");
+      continue;
+    }
     DosSearch search;
     const int code = DosFindFirst(dir + "*.*", kPlainFiles, search);
     if (code == 0) DosFindClose(search);
@@ -217,14 +223,6 @@ void NoteFinding(const std::string& text) {
   AddFinding(ConfigNotes.File, ConfigNotes.Line, text);
 }
 
-void NoteRawLine(const std::string& line) {
-  if (ConfigNotes.Line == 1 && line.compare(0, 3, kByteOrderMark) == 0) {
-    NoteFinding(
-        "a UTF-8 byte-order mark before the first line: the line is misread (save the "
-        "file without it)");
-  }
-}
-
 void NoteTabs(const std::string& line) {
   if (line.find('\t') == std::string::npos) return;
   NoteFinding("a tab: tabs are dropped, so the words around it run together (write blanks)");
@@ -238,6 +236,11 @@ void NoteUnknownLine(const std::string& cleanedLine) {
 
 void NotePathValue(int& settingLine, const std::string& value) {
   settingLine = ConfigNotes.Line;
+  if (LineCut) {
+    NoteFinding(
+        "the line is longer than 255 characters: the path is cut there, and a run "
+        "does not use it");
+  }
   if (!value.empty() && value.back() == ' ') {
     NoteFinding("the path " + Quoted(value) + " ends in a blank, which is part of it");
   }
@@ -255,6 +258,11 @@ void NotePacker(const std::string& cleanedLine, const PackerEntry& entry) {
   } else if (entry.Ext != written) {
     NoteFinding("the extension is read as " + Quoted(entry.Ext) + ", not " + Quoted(written) +
                 ": write three blanks between ARC and the extension");
+  }
+  if (entry.CommandCut) {
+    NoteFinding(
+        "the line is longer than 255 characters: the command is cut there, and a run "
+        "starts it for no archive (\"DOS ERROR (#206)\")");
   }
   if (entry.Command.empty()) {
     NoteFinding("no command: every matching archive would count as done without a packer");

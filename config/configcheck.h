@@ -33,7 +33,6 @@ extern ConfigNotesRecord ConfigNotes;
 
 void NoteFileStart(const std::string& path);  // opened; the lines count from 1
 void NoteFinding(const std::string& text);    // at the current file and line
-void NoteRawLine(const std::string& line);    // each line as read
 void NoteTabs(const std::string& line);       // a configuration line that is no comment
 void NoteUnknownLine(const std::string& cleanedLine);
 // The value of a path keyword; `settingLine` keeps where it was set.

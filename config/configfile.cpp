@@ -11,6 +11,7 @@
 RunSettingsRecord RunSettings;
 PackerTableRecord PackerTable;
 std::string LineBuffer;
+bool LineCut = false;
 std::string ConfigPath;
 std::string ProgramDir;
 
@@ -58,6 +59,7 @@ void ReadPacker(const std::string& line) {
   while (!entry.Ext.empty() && entry.Ext.back() == ' ') entry.Ext.pop_back();
   const std::size_t blank = rest.find(' ');
   entry.Command = DropAndClean(rest, blank == std::string::npos ? rest.size() : blank);
+  entry.CommandCut = LineCut;
   NotePacker(line, entry);
 }
 
@@ -74,6 +76,7 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
   switch (kind) {
     case Keyword::kBannerFile:
       RunSettings.BannerPath = HostPathCase(value);
+      RunSettings.BannerPathCut = LineCut;
       NotePathValue(ConfigNotes.BannerLine, value);
       break;
     case Keyword::kFaster:
@@ -81,6 +84,7 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
       break;
     case Keyword::kFileAreaCtl:
       RunSettings.AreaListPath = value;
+      RunSettings.AreaListPathCut = LineCut;
       RunSettings.UseAreaList = true;
       NotePathValue(ConfigNotes.AreaListLine, value);
       break;
@@ -89,6 +93,7 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
       break;
     case Keyword::kLogFile:
       RunSettings.LogPath = HostPathCase(value);
+      RunSettings.LogPathCut = LineCut;
       if (RunSettings.LogLevel == 0) RunSettings.LogLevel = 1;
       NotePathValue(ConfigNotes.LogLine, value);
       break;
@@ -100,7 +105,6 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
 }
 
 void ReadConfigLine(std::string line) {
-  NoteRawLine(line);
   if (!line.empty() && (line[0] == ';' || line[0] == '%')) return;
   NoteTabs(line);
   CleanLine(line);
@@ -124,7 +128,7 @@ bool ReadTextLine(int handle) {
   bool eof = true;
   CheckIo(DosTextEof(handle, eof));
   if (eof) return false;
-  CheckIo(DosReadLine(handle, LineBuffer));
+  CheckIo(DosReadLine(handle, LineBuffer, LineCut));
   ++ConfigNotes.Line;
   return true;
 }

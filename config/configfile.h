@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <string>
 
+// A path that was cut (its line did not fit) names another file: it is kept
+// for the messages, and marked so that it is never opened.
 struct RunSettingsRecord {
   std::string BannerPath;
+  bool BannerPathCut = false;
   bool FastMode = false;
   bool UseAreaList = false;
   std::string AreaListPath;
+  bool AreaListPathCut = false;
   std::string LogPath;
+  bool LogPathCut = false;
   uint8_t LogLevel = 0;  // 0 none, 1 errors, 2 everything
   bool LogOverwrite = false;
 };
@@ -19,8 +24,9 @@ constexpr int kMaxPackers = 10;
 constexpr std::size_t kExtCapacity = 3;  // characters of an extension
 
 struct PackerEntry {
-  std::string Ext;      // as written, at most three characters
-  std::string Command;  // the command template with its macros
+  std::string Ext;          // as written, at most three characters
+  std::string Command;      // the command template with its macros
+  bool CommandCut = false;  // its line did not fit: the command is never run
 };
 
 struct PackerTableRecord {
@@ -31,6 +37,8 @@ struct PackerTableRecord {
 extern RunSettingsRecord RunSettings;
 extern PackerTableRecord PackerTable;
 extern std::string LineBuffer;
+// The line in LineBuffer was longer than a line holds and was cut.
+extern bool LineCut;
 // The configuration file that was read (or could not be opened).
 extern std::string ConfigPath;
 // The directory of the program itself, with its closing separator: where

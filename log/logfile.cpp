@@ -41,12 +41,15 @@ std::string LogBarLine(uint16_t hour, uint16_t minute, uint16_t second, const st
 void OpenLog() {
   const DosDate date = DosGetDate();
   RunDate = {date.Day, date.Month, date.Year};
+  // A path that was cut names another file: it can be neither appended to
+  // nor created.
+  const bool cut = RunSettings.LogPathCut;
   int code = 0;
   if (RunSettings.LogOverwrite) {
-    code = DosCreateText(RunSettings.LogPath, LogFile);
-  } else if (DosAppendText(RunSettings.LogPath, LogFile) != 0) {
+    code = cut ? 3 : DosCreateText(RunSettings.LogPath, LogFile);
+  } else if (cut || DosAppendText(RunSettings.LogPath, LogFile) != 0) {
     ShowStatus("CREATiNG LOGFiLE...");
-    code = DosCreateText(RunSettings.LogPath, LogFile);
+    code = cut ? 3 : DosCreateText(RunSettings.LogPath, LogFile);
     Wait(1000);
   }
   if (code != 0) {

@@ -103,14 +103,17 @@ constexpr uint16_t kAttrArchive = 0x20;
 int DosGetAttributes(const std::string& path, uint16_t& attributes);
 
 // Text files. A read line holds at most 255 characters (the rest of a longer
-// line is skipped); CR, LF or CR LF end a line; a 1Ah byte ends the file.
-// Written lines end in CR LF.
+// line is skipped); CR, LF or CR LF end a line; a 1Ah byte ends the file; a
+// UTF-8 byte-order mark at the start of the file is skipped. Written lines
+// end in CR LF.
 int DosOpenText(const std::string& path, DosHandle& handle);    // for reading
 int DosCreateText(const std::string& path, DosHandle& handle);  // new, empty
 // For appending: a Ctrl-Z among the last 128 bytes cuts the file there.
 int DosAppendText(const std::string& path, DosHandle& handle);
 int DosTextEof(DosHandle handle, bool& eof);
 int DosReadLine(DosHandle handle, std::string& line);
+// The same, and whether the line was longer than 255 characters and was cut.
+int DosReadLine(DosHandle handle, std::string& line, bool& cut);
 int DosWriteLine(DosHandle handle, const std::string& line);
 
 // Files of fixed-size records. Reading a record that is not whole gives 100,

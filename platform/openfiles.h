@@ -16,11 +16,13 @@ struct FileSlot {
   FileKind Kind = FileKind::Closed;
   HostFd Fd = kNoHostFd;
   // Text read: the unread bytes are Buffer[Pos, Len). CtrlZ: a 1Ah byte was
-  // met, nothing after it counts.
+  // met, nothing after it counts. Started: the first bytes were read (and a
+  // byte-order mark before them skipped).
   std::vector<uint8_t> Buffer;
   size_t Pos = 0;
   size_t Len = 0;
   bool CtrlZ = false;
+  bool Started = false;
   // Records: Buffer holds the file's bytes from ReadStart on (Len of them);
   // WriteBuffer holds WriteLen bytes not yet written at WriteStart.
   int RecordSize = 0;

@@ -14,11 +14,21 @@ constexpr uint8_t kCtrlZ = 0x1A;
 constexpr size_t kAppendTail = 128;
 
 // Refills the buffer when it is used up. Returns 0 or the error code; at the
-// end of the data the buffer stays empty.
+// end of the data the buffer stays empty. A UTF-8 byte-order mark at the
+// start of the file is skipped: editors write one, and it is no text.
 int Fill(FileSlot& file) {
   if (file.Pos < file.Len) return 0;
   file.Pos = file.Len = 0;
-  return HostRead(file.Fd, file.Buffer.data(), file.Buffer.size(), kCurrentPosition, file.Len);
+  const int error =
+      HostRead(file.Fd, file.Buffer.data(), file.Buffer.size(), kCurrentPosition, file.Len);
+  if (error == 0 && !file.Started) {
+    file.Started = true;
+    if (file.Len >= 3 && file.Buffer[0] == 0xEF && file.Buffer[1] == 0xBB &&
+        file.Buffer[2] == 0xBF) {
+      file.Pos = 3;
+    }
+  }
+  return error;
 }
 
 // True (and the file at its end) when no byte is left to read or the next one
@@ -87,8 +97,14 @@ int DosTextEof(DosHandle handle, bool& eof) {
 }
 
 int DosReadLine(DosHandle handle, std::string& line) {
+  bool cut = false;
+  return DosReadLine(handle, line, cut);
+}
+
+int DosReadLine(DosHandle handle, std::string& line, bool& cut) {
   CheckBreak();
   line.clear();
+  cut = false;
   FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
   while (!file->CtrlZ) {
@@ -106,7 +122,11 @@ int DosReadLine(DosHandle handle, std::string& line) {
       if (file->Pos < file->Len && file->Buffer[file->Pos] == '\n') ++file->Pos;
       break;
     }
-    if (line.size() < kMaxLine) line.push_back(static_cast<char>(byte));
+    if (line.size() < kMaxLine) {
+      line.push_back(static_cast<char>(byte));
+    } else {
+      cut = true;
+    }
   }
   return 0;
 }

@@ -17,7 +17,7 @@
 
 bool CheckBanner() {
   DosHandle file = -1;
-  if (DosOpenText(RunSettings.BannerPath, file) != 0) return false;
+  if (RunSettings.BannerPathCut || DosOpenText(RunSettings.BannerPath, file) != 0) return false;
   CheckIo(DosClose(file));
   return true;
 }

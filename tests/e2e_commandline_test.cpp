@@ -104,12 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"DosPathInACommand", "ARC   ZIP C:\\UTIL\\PKZIP.EXE -z @NAME@\r\n", "",
                     kConfig + ":1: a DOS path (a drive and a backslash) in the command: no such "
                               "path here"},
-        FindingCase{"ByteOrderMark",
-                    "\xEF\xBB\xBF"
-                    "ARC   ZIP true\r\nARC   ARJ true\r\n",
-                    "",
-                    kConfig + ":1: a UTF-8 byte-order mark before the first line: the line is "
-                              "misread (save the file without it)"},
+        FindingCase{"CutBannerLine",
+                    std::string(kPacker) + "BANNERFILE $D/" + std::string(250, 'b') + "\r\n", "",
+                    kConfig + ":2: the line is longer than 255 characters: the path is cut "
+                              "there, and a run does not use it"},
+        FindingCase{"CutLogLine",
+                    std::string(kPacker) + "LOGFILE $D/" + std::string(250, 'l') + "\r\n", "",
+                    kConfig + ":2: the log file cannot be written: a run shows \"CANNOT CREATE "
+                              "LOGFiLE!!!\" and logs nothing"},
+        FindingCase{"CutArcLine", "ARC   ZIP true " + std::string(250, 'a') + "\r\n", "",
+                    kConfig + ":1: the line is longer than 255 characters: the command is cut "
+                              "there, and a run starts it for no archive (\"DOS ERROR (#206)\")"},
+        FindingCase{"CutDownloadLine", std::string(kPacker) + kList,
+                    "DOWNLOAD $D/" + std::string(250, 'd') + "\r\n",
+                    "$D/FILEAREA.CTL:1: does not fit 255 characters with its separator: a run "
+                    "shows \"UNGUELTiGES VERZEiCHNiS!\" and leaves the area out"},
         FindingCase{"BannerThatCannotBeOpened",
                     std::string(kPacker) + "BANNERFILE $D/NOBANNER.TXT\r\n", "",
                     kConfig + ":2: the banner file cannot be opened: a run stops (\"DER "
@@ -166,9 +175,13 @@ TEST(Check, ReportsWhatTheConfigurationSays) {
   const std::string d = dir.Path().string();
   fs::create_directories(dir / "files/games");
   WriteFile(dir / "BANNER.TXT", "banner\r\n");
-  WriteFile(dir / "FILEAREA.CTL", WithDir("DOWNLOAD $D/files/games\r\n; other lines\r\n", d));
+  // Both files as an editor that writes a byte-order mark saves them.
+  WriteFile(dir / "FILEAREA.CTL", WithDir("\xEF\xBB\xBF"
+                                          "DOWNLOAD $D/files/games\r\n; other lines\r\n",
+                                          d));
   WriteFile(dir / "PENNONIX.CTL",
-            WithDir("; board\r\nBANNERFILE $D/BANNER.TXT\r\nFASTER\r\nFILEAREACTL "
+            WithDir("\xEF\xBB\xBF"
+                    "BANNERFILE $D/BANNER.TXT\r\n; board\r\nFASTER\r\nFILEAREACTL "
                     "$D/FILEAREA.CTL\r\nLOGFILE $D/PNX.LOG\r\nLOGLEVEL 2 new\r\n"
                     "ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\nARC   7Z  7zz a @NAME@\r\n",
                     d));

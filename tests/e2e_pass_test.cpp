@@ -215,4 +215,155 @@ TEST_F(PassTest, InterpreterFromComspec) {
   }
 }
 
+// ---- Paths and lines that do not fit, files with a byte-order mark ---------
+
+// A path of exactly `length` characters below `base`, in names of at most
+// 101 characters.
+std::string PathOfLength(const std::string& base, std::size_t length) {
+  std::string path = base;
+  while (length - path.size() > 102) path += "/" + std::string(100, 'd');
+  return path + "/" + std::string(length - path.size() - 1, 'e');
+}
+
+// A current directory longer than a path holds with its separator is left
+// out: cut, it would name its parent or a sibling, whose archives must stay
+// as they are.
+TEST_F(PassTest, CurrentDirectoryThatDoesNotFitIsLeftOut) {
+  for (const std::size_t length : {254u, 255u, 300u}) {
+    SCOPED_TRACE(length);
+    const std::string cwd = PathOfLength(root_ / "deep", length);
+    fs::create_directories(cwd);
+    MakeZip(cwd + "/OWN.ZIP");
+    MakeZip(fs::path(cwd).parent_path().string() + "/PARENT.ZIP");
+    // Where the path cut to fit would have led.
+    const std::string cut = cwd.substr(0, 254);
+    if (length > 254) {
+      fs::create_directories(cut);
+      MakeZip(cut + "/VICTIM.ZIP");
+    }
+    WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n" + kZipLine +
+                                          "LOGFILE " + root_ / "PASS.LOG" +
+                                          "\r\nLOGLEVEL 1 new\r\n");
+    const RunResult run = RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), cwd);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    EXPECT_EQ(ZipComment(fs::path(cwd).parent_path().string() + "/PARENT.ZIP"), "");
+    if (length <= 254) {
+      EXPECT_EQ(ZipComment(cwd + "/OWN.ZIP"), kBannerShown);
+      EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), "");
+    } else {
+      EXPECT_EQ(ZipComment(cwd + "/OWN.ZIP"), "");
+      EXPECT_EQ(ZipComment(cut + "/VICTIM.ZIP"), "");
+      const std::string line = "UNGUELTiGES VERZEiCHNiS! [" + (cwd + "/").substr(0, 255) + "]";
+      EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), line.substr(0, 255) + "\r\n");
+    }
+    fs::remove_all(root_ / "deep");
+  }
+}
+
+// What a value becomes when its line is cut at 255 characters.
+std::string CutValue(const std::string& keyword, const std::string& value) {
+  return (keyword + value).substr(0, 255).substr(keyword.size());
+}
+
+// What a cut path names: a file, an area with an archive, or a file-area
+// list that names such an area.
+enum class Victim { File, Area, List };
+
+// A configuration or file-area line longer than 255 characters is cut. A
+// path or command cut so names another file, which must stay untouched:
+// the run treats the value as one that cannot be used.
+TEST_F(PassTest, PathsAndCommandsOfCutLinesAreNotUsed) {
+  const std::string longPath = root_ / std::string(240, 'v');
+  const std::string log = "LOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n";
+  const struct {
+    const char* Name;
+    std::string Config;   // after the banner line; "$L" for the long path
+    std::string Keyword;  // what stands before the long path in its line
+    Victim Kind;
+    int ExitCode;
+    bool Stamped;     // A.ZIP, in an area that can be used
+    std::string Log;  // the line logged, "$C" for the cut value
+  } cases[] = {
+      {"DOWNLOAD", kZipLine + ("FILEAREACTL " + root_ / "AREAS.CTL\r\n") + log, "DOWNLOAD ",
+       Victim::Area, 0, true, "UNGUELTiGES VERZEiCHNiS! [$C/]"},
+      {"BANNERFILE", kZipLine + std::string("BANNERFILE $L\r\n"), "BANNERFILE ", Victim::File, 1,
+       false, ""},
+      {"LOGFILE", kZipLine + std::string("LOGFILE $L\r\nLOGLEVEL 2 new\r\n"), "LOGFILE ",
+       Victim::File, 0, true, ""},
+      {"FILEAREACTL", kZipLine + std::string("FILEAREACTL $L\r\n"), "FILEAREACTL ", Victim::List, 1,
+       false, ""},
+      {"ARC", "ARC   ZIP zip -q -z @NAME@ < $L\r\n" + log, "ARC   ZIP zip -q -z @NAME@ < ",
+       Victim::File, 0, false, "DOS ERROR (#206): zip -q -z '" + Files() + "/A.ZIP' < $C"},
+  };
+  auto with = [](std::string text, const char* mark, const std::string& value) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, value);
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(Files() + "/A.ZIP");
+    MakeZip(Files() + "/A.ZIP");
+    fs::remove(root_ / "PASS.LOG");
+    const std::string cut = CutValue(c.Keyword, longPath);
+    ASSERT_LT(cut.size(), longPath.size());
+    const std::string victim = c.Kind == Victim::Area ? cut : root_ / "victim";
+    switch (c.Kind) {
+      case Victim::File:
+        WriteFile(cut, "VICTIM\r\n");
+        break;
+      case Victim::List:
+        WriteFile(cut, "DOWNLOAD " + victim + "\r\n");
+        [[fallthrough]];
+      case Victim::Area:
+        fs::create_directories(victim);
+        MakeZip(victim + "/VICTIM.ZIP");
+        break;
+    }
+    // The area that the long DOWNLOAD line names, with an archive of its own.
+    fs::create_directories(longPath);
+    MakeZip(longPath + "/LONG.ZIP");
+    WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + longPath + "\r\nDOWNLOAD " + Files() + "\r\n");
+    const RunResult run = Run(with(c.Config, "$L", longPath));
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Output << run.Errors;
+    EXPECT_EQ(ZipComment(Files() + "/A.ZIP"), c.Stamped ? kBannerShown : "");
+    EXPECT_EQ(ZipComment(longPath + "/LONG.ZIP"), "");
+    if (c.Kind == Victim::File) {
+      EXPECT_EQ(ReadFile(cut), "VICTIM\r\n");
+    } else {
+      EXPECT_EQ(ZipComment(victim + "/VICTIM.ZIP"), "");
+    }
+    if (!c.Log.empty()) {
+      // A log line holds 255 characters.
+      EXPECT_EQ(ReadFile(root_ / "PASS.LOG"), with(c.Log, "$C", cut).substr(0, 255) + "\r\n");
+    }
+    fs::remove_all(cut);
+    fs::remove_all(root_ / "victim");
+    fs::remove_all(longPath);
+  }
+}
+
+// Editors save the configuration and the file-area list with a UTF-8
+// byte-order mark: the first line is read all the same. Without that the
+// banner line would be lost, and every comment replaced by an empty one.
+TEST_F(PassTest, ByteOrderMarksAreSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string& lineEnd : {std::string("\r\n"), std::string("\n")}) {
+    for (const bool inList : {false, true}) {
+      SCOPED_TRACE(std::string(inList ? "list" : "configuration") + (lineEnd == "\n" ? " LF" : ""));
+      MakeZip(Files() + "/A.ZIP");
+      RunShell("echo 'OLD COMMENT' | zip -q -z " + ShellQuote(Files() + "/A.ZIP"));
+      WriteFile(root_ / "AREAS.CTL", bom + "DOWNLOAD " + Files() + lineEnd);
+      WriteFile(root_ / "PENNONIX.CTL",
+                bom + "BANNERFILE " + root_ / "BANNER.TXT" + lineEnd + kZipLine +
+                    (inList ? "FILEAREACTL " + root_ / "AREAS.CTL" + lineEnd : ""));
+      // Without the list the area is the current directory.
+      const RunResult run =
+          RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), inList ? root_.Path().string() : Files());
+      EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+      EXPECT_EQ(ZipComment(Files() + "/A.ZIP"), kBannerShown);
+      EXPECT_EQ(Cells(run, 73, 13, 5), "    1");
+    }
+  }
+}
+
 }  // namespace

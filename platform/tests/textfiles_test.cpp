@@ -12,6 +12,7 @@
 namespace {
 
 // Reads every line the way the program does: test for the end, then read.
+// A line that was cut ends in "|cut".
 std::vector<std::string> ReadAllLines(const std::string& path) {
   DosHandle handle;
   EXPECT_EQ(DosOpenText(path, handle), 0);
@@ -19,8 +20,9 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
   bool eof = false;
   while (DosTextEof(handle, eof) == 0 && !eof && lines.size() < 100000) {
     std::string line;
-    EXPECT_EQ(DosReadLine(handle, line), 0);
-    lines.push_back(line);
+    bool cut = false;
+    EXPECT_EQ(DosReadLine(handle, line, cut), 0);
+    lines.push_back(cut ? line + "|cut" : line);
   }
   EXPECT_EQ(DosClose(handle), 0);
   return lines;
@@ -45,7 +47,28 @@ TEST(TextFileTest, SplitsLinesLikeTheProgramExpects) {
       {"no final line end", "first\r\nlast", {"first", "last"}},
       {"300 characters cut to 255, rest skipped",
        longLine + "\r\nnext\r\n",
-       {std::string(255, 'x'), "next"}},
+       {std::string(255, 'x') + "|cut", "next"}},
+      {"255 characters are a whole line", std::string(255, 'y') + "\r\n", {std::string(255, 'y')}},
+      {"256 characters are cut", std::string(256, 'y'), {std::string(255, 'y') + "|cut"}},
+      {"a byte-order mark at the start is skipped",
+       "\xEF\xBB\xBF"
+       "A\r\nB\r\n",
+       {"A", "B"}},
+      {"a byte-order mark leaves the first line its 255 characters",
+       "\xEF\xBB\xBF" + std::string(255, 'y'),
+       {std::string(255, 'y')}},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", {}},
+      {"a byte-order mark after the start is text",
+       "A\r\n\xEF\xBB\xBF"
+       "B\r\n",
+       {"A",
+        "\xEF\xBB\xBF"
+        "B"}},
+      {"a part of a mark is text",
+       "\xEF\xBB"
+       "x\r\n",
+       {"\xEF\xBB"
+        "x"}},
       {"1Ah ends the file",
        "A\r\nB\x1A"
        "C\r\nD\r\n",
@@ -61,7 +84,7 @@ TEST(TextFileTest, SplitsLinesLikeTheProgramExpects) {
       {"1Ah in the skipped part of a long line",
        longLine + "\x1A"
                   "after\r\n",
-       {std::string(255, 'x')}},
+       {std::string(255, 'x') + "|cut"}},
       {"NUL and other control bytes are plain bytes",
        std::string("a\0b\tc\x1B\r\n", 8),
        {std::string("a\0b\tc\x1B", 6)}},
@@ -85,7 +108,7 @@ TEST(TextFileTest, CRLFAcrossABufferEdgeIsOneLineEnd) {
       SCOPED_TRACE(crAt);
       WriteFile(scratch.Path("edge.txt"), std::string(crAt, 'x') + "\r\ny\r\n");
       EXPECT_EQ(ReadAllLines(scratch.Path("edge.txt")),
-                (std::vector<std::string>{std::string(255, 'x'), "y"}));
+                (std::vector<std::string>{std::string(255, 'x') + "|cut", "y"}));
     }
   }
 }
