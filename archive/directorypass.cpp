@@ -5,9 +5,11 @@
 // of any size costs no more memory than one search.
 #include "archive/directorypass.h"
 
+#include "archive/archivestate.h"
 #include "archive/dryrun.h"
 #include "archive/packercommands.h"
 #include "archive/processedindex.h"
+#include "archive/zipcomment.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/texthelpers.h"
@@ -83,10 +85,41 @@ void CountSuccess() {
   }
 }
 
-// The error line of a command, with the command as expanded.
-void LogCommandError(const char* what, int code, const PackerEntry& packer) {
+// The error line of a packer, with its command as run.
+void LogCommandError(const std::string& what, int code, const std::string& command) {
   if (RunSettings.LogLevel == 0) return;
-  LogLine(std::string(what) + " (#" + LongToStr(code) + "): " + ExpandPacker(packer).Text);
+  LogLine(what + " (#" + LongToStr(code) + "): " + command);
+}
+
+// The packer's command through the interpreter; true when it succeeded.
+bool RunPacker(const PackerEntry& packer) {
+  RunCommand(ExpandPacker(packer));
+  if (CommandFailed) {
+    LogCommandError("DOS ERROR", CommandError, ExpandPacker(packer).Text);
+    return false;
+  }
+  if (PackerStatus != 0) {
+    // A packer that ran but failed has not stamped the archive: it is not
+    // counted, indexed or logged as changed, so the next run tries it again.
+    LogCommandError("PACKER ERROR", PackerStatus, ExpandPacker(packer).Text);
+    return false;
+  }
+  return true;
+}
+
+// The program's own ZIP comment writer; true when the archive carries the
+// banner now. `written` tells whether anything was written to get there.
+bool StampInPlace(const std::string& archive, bool& written) {
+  const ZipStampResult result = StampZipComment(archive);
+  written = result.Outcome == ZipStamp::kStamped;
+  if (result.Outcome == ZipStamp::kStamped || result.Outcome == ZipStamp::kAlreadyStamped) {
+    return true;
+  }
+  const std::string what = result.Outcome == ZipStamp::kZipError ? "ZIP ERROR" : "DOS ERROR";
+  ShowStatus(what + " (#" + LongToStr(result.Code) + ")");
+  Wait(500);
+  LogCommandError(what, result.Code, std::string(kZipCommentCommand) + " " + archive);
+  return false;
 }
 
 // One packer on the found file.
@@ -96,18 +129,19 @@ void TryPacker() {
   if (IsIndexed(FoundFile.Name)) return;
   ShowName(FoundFile.Name);
   ShowStatus("CHANGiNG BANNER...");
+  const std::string archive = CurrentAreaPath() + FoundFile.Name;
   if (DryRun) {
-    DryRunCommand(ExpandPacker(packer));
+    if (packer.ZipComment) {
+      DryRunZipComment(archive);
+    } else {
+      DryRunCommand(ExpandPacker(packer));
+    }
     return;
   }
-  RunCommand(ExpandPacker(packer));
-  if (CommandFailed) {
-    LogCommandError("DOS ERROR", CommandError, packer);
-  } else if (PackerStatus != 0) {
-    // A packer that ran but failed has not stamped the archive: it is not
-    // counted, indexed or logged as changed, so the next run tries it again.
-    LogCommandError("PACKER ERROR", PackerStatus, packer);
-  } else {
+  SaveArchiveState(archive);
+  bool written = true;
+  if (packer.ZipComment ? StampInPlace(archive, written) : RunPacker(packer)) {
+    if (written) RestoreArchiveState(archive);
     CountSuccess();
   }
   CommandFailed = false;

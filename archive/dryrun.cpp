@@ -5,6 +5,7 @@
 
 #include "archive/directorypass.h"
 #include "archive/processedindex.h"
+#include "archive/zipcomment.h"
 #include "config/configfile.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
@@ -14,6 +15,7 @@ bool DryRun = false;
 namespace {
 
 int32_t gCommands = 0;
+int32_t gStamps = 0;  // archives whose comment =ZIPCOMMENT would write
 int32_t gProblems = 0;
 
 }  // namespace
@@ -21,6 +23,7 @@ int32_t gProblems = 0;
 void StartDryRun() {
   DryRun = true;
   gCommands = 0;
+  gStamps = 0;
   gProblems = 0;
   RunSettings.LogLevel = 0;
 }
@@ -37,6 +40,27 @@ void DryRunCommand(const ExpandedCommand& command) {
   if (RunSettings.FastMode) AddToIndex(FoundFile.Name);
 }
 
+void DryRunZipComment(const std::string& archive) {
+  const ZipStampResult result = StampZipComment(archive, true);
+  switch (result.Outcome) {
+    case ZipStamp::kStamped:
+      DosPrintLine(archive + ": " + kZipCommentCommand + ", the banner would become its comment");
+      ++gStamps;
+      break;
+    case ZipStamp::kAlreadyStamped:
+      DosPrintLine(archive + ": " + kZipCommentCommand +
+                   ", its comment is the banner already: nothing would be written");
+      break;
+    case ZipStamp::kZipError:
+    case ZipStamp::kDosError:
+      DryRunProblem(std::string(result.Outcome == ZipStamp::kZipError ? "ZIP" : "DOS") +
+                    " ERROR (#" + LongToStr(result.Code) + "): " + kZipCommentCommand + " " +
+                    archive);
+      return;
+  }
+  if (RunSettings.FastMode) AddToIndex(FoundFile.Name);
+}
+
 void DryRunProblem(const std::string& text) {
   DosPrintLine(text);
   ++gProblems;
@@ -50,6 +74,10 @@ bool DryRunIndexUsable() {
 void FinishDryRun() {
   std::string text =
       LongToStr(gCommands) + (gCommands == 1 ? " command" : " commands") + " would run";
+  if (gStamps > 0) {
+    text += ", " + LongToStr(gStamps) + (gStamps == 1 ? " archive" : " archives") +
+            " would be stamped in place";
+  }
   if (gProblems > 0) {
     text += ", " + LongToStr(gProblems) + (gProblems == 1 ? " problem" : " problems");
   }

@@ -17,6 +17,10 @@ void StartDryRun();
 // in fast mode, the name taken into the index in memory.
 void DryRunCommand(const ExpandedCommand& command);
 
+// The archive that a run would hand to =ZIPCOMMENT: whether its comment
+// would be written, is the banner already, or what error a run would log.
+void DryRunZipComment(const std::string& archive);
+
 // What a run would show and log for an area, such as an area that does not
 // exist.
 void DryRunProblem(const std::string& text);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "archive/zipcomment.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/texthelpers.h"
@@ -103,6 +104,13 @@ void ReportBanner() {
     AddFinding(ConfigPath, ConfigNotes.BannerLine,
                "the banner file cannot be opened: a run stops (\"DER ANGEGEBENE BANNER KONNTE "
                "NiCHT GEOEFFNET WERDEN.\")");
+    return;
+  }
+  ZipBannerFault fault = ZipBannerFault::kNone;
+  if (ZipCommentConfigured() && LoadZipBanner(fault) && fault != ZipBannerFault::kNone) {
+    AddFinding(ConfigPath, ConfigNotes.BannerLine,
+               "the banner cannot be a ZIP comment for =ZIPCOMMENT: a run stops (\"" +
+                   ZipBannerStopMessage(fault) + "\")");
   }
 }
 
@@ -137,7 +145,10 @@ void ReportPackers() {
   Print("Packers: " + LongToStr(PackerTable.PackerCount));
   for (int i = 1; i <= PackerTable.PackerCount; ++i) {
     const PackerEntry& packer = PackerTable.Packers[i];
-    Print("  " + LongToStr(i) + ". " + Quoted(packer.Ext) + " " + packer.Command);
+    Print("  " + LongToStr(i) + ". " + Quoted(packer.Ext) + " " + packer.Command +
+          (packer.ZipComment
+               ? " (built in: the banner becomes the ZIP comment in place, no process is started)"
+               : ""));
   }
   if (PackerTable.PackerCount == 0) {
     AddFinding(ConfigPath, 0,
@@ -267,6 +278,11 @@ void NotePacker(const std::string& cleanedLine, const PackerEntry& entry) {
   if (entry.Command.empty()) {
     NoteFinding("no command: every matching archive would count as done without a packer");
   }
+  if (!entry.ZipComment && FirstWord(entry.Command) == kZipCommentCommand) {
+    NoteFinding(
+        "=ZIPCOMMENT with more after it is a command for the interpreter, which has no "
+        "such program: write the word alone");
+  }
   if (!NulIsTheNullDevice() && HoldsNulWord(entry.Command)) {
     NoteFinding("NUL in the command names a file called NUL here; the null device is " +
                 std::string(DosNullDevice()));
@@ -320,6 +336,10 @@ void RunCheck() {
   ReportBanner();
   ReportLog();
   Print(std::string("Fast mode: ") + (RunSettings.FastMode ? "on" : "off"));
+  Print(std::string("Dates: ") + (RunSettings.KeepDate
+                                      ? "kept (KEEPDATE): archives get back their times after a "
+                                        "packer that succeeded"
+                                      : "as the packers leave them"));
   ReportAreaList();
   ReportPackers();
   ReportAreas();

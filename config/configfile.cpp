@@ -17,7 +17,7 @@ std::string ProgramDir;
 
 namespace {
 
-enum class Keyword { kBannerFile, kFaster, kFileAreaCtl, kArc, kLogFile, kLogLevel };
+enum class Keyword { kBannerFile, kFaster, kFileAreaCtl, kArc, kLogFile, kLogLevel, kKeepDate };
 
 struct KeywordEntry {
   const char* Name;
@@ -29,6 +29,7 @@ const KeywordEntry kKeywords[] = {
     {"BANNERFILE", Keyword::kBannerFile},   {"FASTER", Keyword::kFaster},
     {"FILEAREACTL", Keyword::kFileAreaCtl}, {"ARC", Keyword::kArc},
     {"LOGFILE", Keyword::kLogFile},         {"LOGLEVEL", Keyword::kLogLevel},
+    {"KEEPDATE", Keyword::kKeepDate},
 };
 
 // Removes the first `count` characters and cleans what is left.
@@ -60,6 +61,11 @@ void ReadPacker(const std::string& line) {
   const std::size_t blank = rest.find(' ');
   entry.Command = DropAndClean(rest, blank == std::string::npos ? rest.size() : blank);
   entry.CommandCut = LineCut;
+  // The word alone, blanks after it aside; with anything more it is a
+  // command for the interpreter like any other.
+  std::string word = entry.Command;
+  while (!word.empty() && word.back() == ' ') word.pop_back();
+  entry.ZipComment = !LineCut && Upcase(word) == kZipCommentCommand;
   NotePacker(line, entry);
 }
 
@@ -101,6 +107,9 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
       ConfigNotes.LogLevelLine = ConfigNotes.Line;
       ReadLogLevel(value);
       break;
+    case Keyword::kKeepDate:
+      RunSettings.KeepDate = true;
+      break;
   }
 }
 
@@ -119,6 +128,15 @@ void ReadConfigLine(std::string line) {
 }
 
 }  // namespace
+
+const char* const kZipCommentCommand = "=ZIPCOMMENT";
+
+bool ZipCommentConfigured() {
+  for (int p = 1; p <= PackerTable.PackerCount; ++p) {
+    if (PackerTable.Packers[p].ZipComment) return true;
+  }
+  return false;
+}
 
 std::string HostPathCase(const std::string& path) {
   return DosNamesIgnoreCase() ? Upcase(path) : path;

@@ -18,6 +18,7 @@ struct RunSettingsRecord {
   bool LogPathCut = false;
   uint8_t LogLevel = 0;  // 0 none, 1 errors, 2 everything
   bool LogOverwrite = false;
+  bool KeepDate = false;  // archives get back their times after a packer
 };
 
 constexpr int kMaxPackers = 10;
@@ -27,6 +28,7 @@ struct PackerEntry {
   std::string Ext;          // as written, at most three characters
   std::string Command;      // the command template with its macros
   bool CommandCut = false;  // its line did not fit: the command is never run
+  bool ZipComment = false;  // the command is "=ZIPCOMMENT": the program stamps itself
 };
 
 struct PackerTableRecord {
@@ -44,6 +46,12 @@ extern std::string ConfigPath;
 // The directory of the program itself, with its closing separator: where
 // the configuration file is when no argument names it.
 extern std::string ProgramDir;
+
+// The command of the packer that the program itself is, in any letter case.
+extern const char* const kZipCommentCommand;
+
+// Whether any packer is the program's own ZIP comment writer.
+bool ZipCommentConfigured();
 
 // A path as the host stores it: upper-cased where names ignore letter case.
 std::string HostPathCase(const std::string& path);

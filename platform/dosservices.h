@@ -4,6 +4,7 @@
 // here: handles are plain numbers, texts are code page 437 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -147,10 +148,37 @@ int DosErase(const std::string& path);
 // Puts the file in place of another one in a single step.
 int DosRename(const std::string& from, const std::string& to);
 
+// ---- Files read and written in place ----------------------------------------
+// Existing files, never created, read and written at offsets without a
+// buffer of the program's own, and closed by DosClose.
+
+enum class DosAccess {
+  Read,    // any file the path names, for reading (the banner)
+  Update,  // an archive in a download area, read and written in place
+  State,   // an archive in a download area, only its state read and set
+};
+
+// Update and State open a file that a stranger may have put there: only a
+// regular file with a single name, never a FIFO, device or directory, and
+// never waiting on one. A symbolic link (each link of a chain) is followed
+// only when it has the owner of the file it leads to or belongs to the user
+// running the program; anything else gives 5, as does Update on a read-only
+// file.
+int DosOpenFile(const std::string& path, DosAccess access, DosHandle& handle);
+int DosFileSize(DosHandle handle, int64_t& size);
+// Reads up to length bytes at the offset; got is less only at the end.
+int DosReadAt(DosHandle handle, int64_t offset, uint8_t* data, size_t length, size_t& got);
+// Writes every byte at the offset, growing the file when it reaches past the
+// end; 101 when they do not fit.
+int DosWriteAt(DosHandle handle, int64_t offset, const uint8_t* data, size_t length);
+int DosTruncate(DosHandle handle, int64_t size);  // cuts (or grows) the file to the size
+int DosFlush(DosHandle handle);                   // what was written reaches the disk
+
 // ---- File state ----------------------------------------------------------------
 
 // What a change to a file must leave as it was, and which file it is. POSIX:
 // owner, group and permission bits; Windows: Mode holds the hidden attribute.
+// Times in nanoseconds since 1 January 1970, 00:00 UTC.
 struct DosFileState {
   uint32_t Owner = 0;
   uint32_t Group = 0;
@@ -159,6 +187,8 @@ struct DosFileState {
   uint64_t Inode = 0;
   uint32_t Links = 0;  // how many names the file has
   bool Ours = false;   // it belongs to the user running the program
+  int64_t Modified = 0;
+  int64_t Accessed = 0;
 };
 
 // The state of any open file.
@@ -166,6 +196,8 @@ int DosGetFileState(DosHandle handle, DosFileState& state);
 // Gives the open file the owner, group and mode of the state, as far as the
 // program may set them.
 int DosSetFileState(DosHandle handle, const DosFileState& state);
+// Gives the open file the modification and access time of the state.
+int DosSetFileTimes(DosHandle handle, const DosFileState& state);
 
 // ---- Directory search --------------------------------------------------------
 

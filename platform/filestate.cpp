@@ -1,5 +1,6 @@
-// filestate.cpp: the state of a file (owner, group, mode, which file it is)
-// read from an open file and given to another one, for both hosts.
+// filestate.cpp: the state of a file (owner, group, mode, which file it is,
+// its times) read from an open file and given to another one, or back to the
+// same one after a change, for both hosts.
 #include "platform/dosservices.h"
 #include "platform/host.h"
 #include "platform/openfiles.h"
@@ -16,4 +17,12 @@ int DosSetFileState(DosHandle handle, const DosFileState& state) {
   FileSlot* file = FindOpenFile(handle);
   if (file == nullptr) return 6;
   return HostSetFileState(file->Fd, state);
+}
+
+// No break check: the times are the last step of a change, given back after
+// the packer has finished.
+int DosSetFileTimes(DosHandle handle, const DosFileState& state) {
+  FileSlot* file = FindOpenFile(handle);
+  if (file == nullptr) return 6;
+  return HostSetFileTimes(file->Fd, state);
 }

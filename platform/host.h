@@ -76,6 +76,8 @@ int HostClose(HostFd fd);
 // directory; asked without opening anything.
 bool HostMayWrite(const std::string& path, bool directory);
 
+int HostFlush(HostFd fd);  // what was written reaches the disk
+
 // The host's error code for an argument it does not take.
 int HostBadArgument();
 
@@ -88,11 +90,18 @@ int HostBadArgument();
 // passed these checks.
 int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd);
 
+// Opens an existing file of a download area for DosOpenFile's Update (write)
+// or State access, under the rules given there: as HostOpenPlainFile, but a
+// symbolic link is followed under the owner rule.
+int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd);
+
 // The state of an open file (see DosFileState).
 int HostGetFileState(HostFd fd, DosFileState& state);
 // Gives the open file the owner, group and mode of the state, as far as the
 // program may set them; a refusal for want of rights is no error.
 int HostSetFileState(HostFd fd, const DosFileState& state);
+// Gives the open file the modification and access time of the state.
+int HostSetFileTimes(HostFd fd, const DosFileState& state);
 
 // ---- Directory search (dirsearch.cpp) --------------------------------------
 

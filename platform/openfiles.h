@@ -10,7 +10,7 @@
 #include "platform/dosservices.h"
 #include "platform/host.h"
 
-enum class FileKind { Closed, TextRead, TextWrite, Records };
+enum class FileKind { Closed, TextRead, TextWrite, Records, Direct };
 
 struct FileSlot {
   FileKind Kind = FileKind::Closed;

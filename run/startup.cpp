@@ -5,6 +5,7 @@
 
 #include "archive/directorypass.h"
 #include "archive/dryrun.h"
+#include "archive/zipcomment.h"
 #include "config/arealist.h"
 #include "config/configcheck.h"
 #include "config/configfile.h"
@@ -33,6 +34,15 @@ namespace {
   DosGotoXY(cursorColumn, cursorRow);
   Wait(500);
   DosExit(1);
+}
+
+const char* const kBannerNotOpened = "DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.";
+
+// The banner of the program's own ZIP packer must be able to be a comment.
+void CheckZipBanner() {
+  ZipBannerFault fault = ZipBannerFault::kNone;
+  if (!LoadZipBanner(fault)) StopWithMessage(kBannerNotOpened, 1, 4);
+  if (fault != ZipBannerFault::kNone) StopWithMessage(ZipBannerStopMessage(fault), 1, 4);
 }
 
 }  // namespace
@@ -71,8 +81,9 @@ void RunPennonix(int argc, char** argv) {
   if (RunSettings.BannerPath.empty()) {
     RunSettings.BannerPath = DosNullDevice();
   } else if (!CheckBanner()) {
-    StopWithMessage("DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.", 1, 4);
+    StopWithMessage(kBannerNotOpened, 1, 4);
   }
+  if (ZipCommentConfigured()) CheckZipBanner();
 
   if (RunSettings.UseAreaList && !ReadAreaList()) {
     StopWithMessage("DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.", 4, 1);

@@ -191,6 +191,7 @@ TEST(Check, ReportsWhatTheConfigurationSays) {
                                 "Banner: $D/BANNER.TXT\n"
                                 "Log: $D/PNX.LOG, level 2, everything, written anew each run\n"
                                 "Fast mode: on\n"
+                                "Dates: as the packers leave them\n"
                                 "File-area list: $D/FILEAREA.CTL\n"
                                 "Packers: 2\n"
                                 "  1. \"ZIP\" zip -q -z @NAME@ < @BANNER@\n"

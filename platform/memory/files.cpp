@@ -88,6 +88,8 @@ int HostGetFileState(HostFd fd, DosFileState& state) {
   state.Inode = reinterpret_cast<uintptr_t>(open->File.get());
   state.Links = 1;
   state.Ours = true;
+  state.Modified = open->File->Modified;
+  state.Accessed = open->File->Accessed;
   return 0;
 }
 
@@ -125,6 +127,7 @@ int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, siz
   const size_t from = static_cast<size_t>(At(*open, offset));
   if (bytes.size() < from + length) bytes.resize(from + length, '\0');
   std::memcpy(bytes.data() + from, data, length);
+  open->File->Modified = MemoryNanoseconds();
   written = length;
   if (offset == kCurrentPosition) open->Position += static_cast<int64_t>(length);
   return 0;
@@ -151,6 +154,36 @@ int HostTruncate(HostFd fd, int64_t size) {
   if (open == nullptr) return 6;
   if (int code = InjectedFault(MemoryCall::Truncate, open->Path)) return code;
   open->File->Bytes.resize(static_cast<size_t>(size), '\0');
+  open->File->Modified = MemoryNanoseconds();
+  return 0;
+}
+
+// The memory world has no links, FIFOs or devices: only directories are
+// refused, and read-only files for writing.
+int HostOpenAreaFile(const std::string& name, bool write, HostFd& fd) {
+  const std::string path = MemoryPath(name);
+  if (int code = InjectedFault(MemoryCall::Open, path)) return code;
+  if (IsDirectory(path)) return 5;
+  const auto found = MemoryHost.Files.find(path);
+  if (found == MemoryHost.Files.end()) return Missing(path);
+  if (write && found->second->ReadOnly) return 5;
+  fd = gNextFd++;
+  gOpenFiles[fd] = OpenFile{path, found->second, 0, write};
+  return 0;
+}
+
+int HostFlush(HostFd fd) {
+  OpenFile* open = Find(fd);
+  if (open == nullptr) return 6;
+  return InjectedFault(MemoryCall::Flush, open->Path);
+}
+
+int HostSetFileTimes(HostFd fd, const DosFileState& state) {
+  OpenFile* open = Find(fd);
+  if (open == nullptr) return 6;
+  if (int code = InjectedFault(MemoryCall::FileState, open->Path)) return code;
+  open->File->Modified = state.Modified;
+  open->File->Accessed = state.Accessed;
   return 0;
 }
 

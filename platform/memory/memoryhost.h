@@ -30,6 +30,8 @@ enum class MemoryCall {
   Rename,   // matches the old path and the new one
   Search,   // the start of a directory search; the path is the directory
   Command,  // the start of the interpreter; the path is the interpreter
+  Flush,
+  FileState,  // reading or setting a file's state
 };
 
 // Call number Nth (from 1) of that kind on that path fails with Code; with
@@ -48,6 +50,8 @@ struct MemoryFile {
   uint32_t Owner = 0;  // owner, group and permission bits, as POSIX keeps them
   uint32_t Group = 0;
   uint32_t Mode = 0644;
+  int64_t Modified = 0;  // a write or a cut sets it to the clock's time
+  int64_t Accessed = 0;
 };
 
 // A command as the interpreter was asked to run it.
@@ -107,3 +111,9 @@ std::string FileBytes(const std::string& path);                   // "" when the
 bool HasFile(const std::string& path);
 void RemoveTree(const std::string& path);  // a directory with everything in it
 void AdvanceClock(int seconds);
+// The clock's date and time in nanoseconds since 1 January 1970, as a
+// file's state counts them.
+int64_t MemoryNanoseconds();
+// A file's times, in a DosFileState ({} when there is no such file).
+DosFileState FileTimes(const std::string& path);
+void SetFileTimes(const std::string& path, const DosFileState& state);

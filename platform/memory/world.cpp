@@ -107,7 +107,10 @@ void MakeDirectory(const std::string& path) {
 void PutFile(const std::string& path, const std::string& bytes) {
   const std::string whole = MemoryPath(path);
   MakeDirectory(MemoryParent(whole));
-  MemoryHost.Files[whole] = std::make_shared<MemoryFile>(MemoryFile{bytes, false});
+  auto file = std::make_shared<MemoryFile>();
+  file->Bytes = bytes;
+  file->Modified = file->Accessed = MemoryNanoseconds();
+  MemoryHost.Files[whole] = file;
 }
 
 std::string FileBytes(const std::string& path) {
@@ -139,4 +142,36 @@ void AdvanceClock(int seconds) {
   MemoryHost.Time.Hour = static_cast<uint16_t>(total / 3600);
   MemoryHost.Time.Minute = static_cast<uint16_t>(total / 60 % 60);
   MemoryHost.Time.Second = static_cast<uint16_t>(total % 60);
+}
+
+int64_t MemoryNanoseconds() {
+  // Days from the civil date (a proleptic Gregorian calendar, March-based).
+  const int64_t year = MemoryHost.Date.Year - (MemoryHost.Date.Month <= 2 ? 1 : 0);
+  const int64_t era = year / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t month = MemoryHost.Date.Month;
+  const int64_t dayOfYear =
+      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + MemoryHost.Date.Day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const int64_t days = era * 146097 + dayOfEra - 719468;
+  const int64_t seconds = days * 86400 + MemoryHost.Time.Hour * 3600 + MemoryHost.Time.Minute * 60 +
+                          MemoryHost.Time.Second;
+  return seconds * 1000000000 + MemoryHost.Time.Hundredths * int64_t{10000000};
+}
+
+DosFileState FileTimes(const std::string& path) {
+  DosFileState state;
+  const auto found = MemoryHost.Files.find(MemoryPath(path));
+  if (found != MemoryHost.Files.end()) {
+    state.Modified = found->second->Modified;
+    state.Accessed = found->second->Accessed;
+  }
+  return state;
+}
+
+void SetFileTimes(const std::string& path, const DosFileState& state) {
+  const auto found = MemoryHost.Files.find(MemoryPath(path));
+  if (found == MemoryHost.Files.end()) return;
+  found->second->Modified = state.Modified;
+  found->second->Accessed = state.Accessed;
 }

@@ -1,21 +1,26 @@
-// areafiles.cpp: the files the program writes into download areas, where
-// strangers put files, and the state of open files. A name is first looked
-// at through an O_PATH descriptor, which opens nothing: a link, FIFO, device
+// areafiles.cpp: the files the program reads and writes in download areas,
+// where strangers put files, and the state of open files. A name is first
+// looked at through an O_PATH descriptor, which opens nothing: a FIFO, device
 // or directory under it is refused before anything is opened. The file is
 // then opened without following a link and without waiting, and must be the
-// one looked at, so a name swapped meanwhile is refused too.
+// one looked at, so a name swapped meanwhile is refused too. The index files
+// are never opened through a link; an archive is, one link at a time, each
+// read through its own descriptor, when the link has the owner of the file at
+// the end of the chain or belongs to the user running the program.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/posix/posixhost.h"
 
 namespace {
 
 constexpr int kRefused = 5;
+constexpr int kMaxLinks = 8;
 
 // A descriptor that is closed when it goes out of scope.
 struct OwnedFd {
@@ -23,8 +28,10 @@ struct OwnedFd {
   explicit OwnedFd(int fd) : Fd(fd) {}
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() {
+  ~OwnedFd() { Reset(-1); }
+  void Reset(int fd) {
     if (Fd >= 0) close(Fd);
+    Fd = fd;
   }
   int Release() {
     const int fd = Fd;
@@ -81,6 +88,79 @@ int LookAt(const std::string& path, struct stat& info) {
   return PlainFile(info) ? 0 : kRefused;
 }
 
+// openat, again after a signal unless a break is pending; -1 with errno set
+// on failure.
+int OpenAt(int dir, const std::string& name, int flags) {
+  for (;;) {
+    const int fd = openat(dir, name.c_str(), flags | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR || PosixInterrupted()) return fd;
+  }
+}
+
+// The directory part of a path (what a name is opened in) and its last name.
+void SplitLast(const std::string& path, std::string& dir, std::string& name) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = path;
+    return;
+  }
+  dir = slash == 0 ? "/" : path.substr(0, slash);
+  name = path.substr(slash + 1);
+}
+
+// The text of the link that the O_PATH descriptor stands for.
+bool ReadLink(int link, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = readlinkat(link, "", buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Opens the regular file `name` in `dir` that `seen` describes, for reading
+// or for reading and writing, and checks it against the rules.
+int OpenChecked(int dir, const std::string& name, const struct stat& seen, bool write,
+                const std::vector<uid_t>& linkOwners, HostFd& fd) {
+  OwnedFd file(OpenAt(dir, name, (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (file.Fd < 0) return errno == ELOOP ? kRefused : PosixErrorCode(errno);
+  struct stat info {};
+  if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
+  if (!PlainFile(info) || !SameFile(info, seen)) return kRefused;
+  for (uid_t owner : linkOwners) {
+    if (owner != info.st_uid && owner != geteuid()) return kRefused;
+  }
+  if (write && ReadOnly(info)) return kRefused;
+  const int flags = fcntl(file.Fd, F_GETFL);
+  if (flags < 0 || fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
+  fd = file.Release();
+  return 0;
+}
+
+constexpr int64_t kNanosPerSecond = 1000000000;
+
+int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * kNanosPerSecond + time.tv_nsec;
+}
+
+struct timespec TimeSpec(int64_t nanoseconds) {
+  int64_t seconds = nanoseconds / kNanosPerSecond;
+  int64_t rest = nanoseconds % kNanosPerSecond;
+  if (rest < 0) {
+    rest += kNanosPerSecond;
+    --seconds;
+  }
+  struct timespec time {};
+  time.tv_sec = static_cast<time_t>(seconds);
+  time.tv_nsec = static_cast<long>(rest);
+  return time;
+}
+
 }  // namespace
 
 int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
@@ -111,6 +191,34 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
   return 0;
 }
 
+int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd) {
+  std::string dirName;
+  std::string name;
+  SplitLast(path, dirName, name);
+  OwnedFd dir(OpenAt(AT_FDCWD, dirName, O_PATH | O_DIRECTORY));
+  if (dir.Fd < 0) return PosixErrorCode(errno);
+  std::vector<uid_t> linkOwners;
+  for (int links = 0;; ++links) {
+    if (name.empty()) return kRefused;  // the path names a directory
+    OwnedFd seen(OpenAt(dir.Fd, name, O_PATH | O_NOFOLLOW));
+    if (seen.Fd < 0) return PosixErrorCode(errno);
+    struct stat info {};
+    if (fstat(seen.Fd, &info) != 0) return PosixErrorCode(errno);
+    if (PlainFile(info)) return OpenChecked(dir.Fd, name, info, write, linkOwners, fd);
+    if (!S_ISLNK(info.st_mode)) return kRefused;
+    if (links == kMaxLinks) return PosixErrorCode(ELOOP);
+    linkOwners.push_back(info.st_uid);
+    std::string target;
+    if (!ReadLink(seen.Fd, target)) return PosixErrorCode(errno);
+    std::string targetDir;
+    SplitLast(target, targetDir, name);
+    // A relative target is read from the directory that holds the link.
+    const int next = OpenAt(dir.Fd, targetDir, O_PATH | O_DIRECTORY);
+    if (next < 0) return PosixErrorCode(errno);
+    dir.Reset(next);
+  }
+}
+
 int HostGetFileState(HostFd fd, DosFileState& state) {
   struct stat info {};
   if (fstat(static_cast<int>(fd), &info) != 0) return PosixErrorCode(errno);
@@ -121,6 +229,8 @@ int HostGetFileState(HostFd fd, DosFileState& state) {
   state.Inode = info.st_ino;
   state.Links = static_cast<uint32_t>(info.st_nlink);
   state.Ours = info.st_uid == geteuid();
+  state.Modified = Nanoseconds(info.st_mtim);
+  state.Accessed = Nanoseconds(info.st_atim);
   return 0;
 }
 
@@ -139,4 +249,9 @@ int HostSetFileState(HostFd fd, const DosFileState& state) {
   }
   if (fchmod(d, state.Mode & 07777) != 0 && errno != EPERM) return PosixErrorCode(errno);
   return 0;
+}
+
+int HostSetFileTimes(HostFd fd, const DosFileState& state) {
+  const struct timespec times[2] = {TimeSpec(state.Accessed), TimeSpec(state.Modified)};
+  return futimens(static_cast<int>(fd), times) == 0 ? 0 : PosixErrorCode(errno);
 }

@@ -1,5 +1,5 @@
 // files.cpp: the POSIX calls behind the shared file code (open, read, write,
-// size, seek, truncate, close), and attributes, erase and rename.
+// size, seek, truncate, flush, close), and attributes, erase and rename.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +117,13 @@ int HostClose(HostFd fd) {
 
 bool HostMayWrite(const std::string& path, bool directory) {
   return access(path.c_str(), directory ? W_OK | X_OK : W_OK) == 0;
+}
+
+int HostFlush(HostFd fd) {
+  while (fsync(Descriptor(fd)) != 0) {
+    if (errno != EINTR) return PosixErrorCode(errno);
+  }
+  return 0;
 }
 
 int HostBadArgument() {

@@ -1,5 +1,5 @@
-// areafiles.cpp: the files the program writes into download areas, where
-// strangers put files, and the state of open files. The name itself is
+// areafiles.cpp: the files the program reads and writes in download areas,
+// where strangers put files, and the state of open files. The name itself is
 // opened, never the target of a link (a reparse point), and the file must be
 // a regular file on a disk with that one name.
 #include <string>
@@ -28,6 +28,24 @@ DWORD Disposition(HostOpenMode mode) {
 
 HANDLE Handle(HostFd fd) {
   return reinterpret_cast<HANDLE>(fd);
+}
+
+// FILETIME counts 100 ns from 1 January 1601.
+constexpr int64_t kTicksTo1970 = 116444736000000000;
+constexpr int64_t kNanosPerTick = 100;
+
+int64_t Nanoseconds(const FILETIME& time) {
+  const int64_t ticks =
+      static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  return (ticks - kTicksTo1970) * kNanosPerTick;
+}
+
+FILETIME FileTime(int64_t nanoseconds) {
+  const auto ticks = static_cast<uint64_t>(nanoseconds / kNanosPerTick + kTicksTo1970);
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(ticks);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return time;
 }
 
 bool PlainFile(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
@@ -66,6 +84,30 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
   return 0;
 }
 
+// An archive is opened as an index file is, but never emptied, and for its
+// state only the attributes are asked for. A device has no file information;
+// GetFileType is not asked, because under wine it counts as a read and
+// changes the access time that KEEPDATE gives back.
+int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd) {
+  const std::wstring wide = Win32Wide(path);
+  if (wide.empty()) return 2;
+  const DWORD access =
+      write ? GENERIC_READ | GENERIC_WRITE : FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Win32LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool plain = GetFileInformationByHandle(file, &info) &&
+                     (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1 &&
+                     !(write && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0);
+  if (!plain) {
+    CloseHandle(file);
+    return kRefused;
+  }
+  fd = reinterpret_cast<HostFd>(file);
+  return 0;
+}
+
 // Windows keeps a file's owner in its security descriptor, which a new file
 // inherits from its directory; of the attributes the hidden one is carried.
 int HostGetFileState(HostFd fd, DosFileState& state) {
@@ -76,6 +118,8 @@ int HostGetFileState(HostFd fd, DosFileState& state) {
   state.Inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   state.Links = info.nNumberOfLinks;
   state.Ours = true;
+  state.Modified = Nanoseconds(info.ftLastWriteTime);
+  state.Accessed = Nanoseconds(info.ftLastAccessTime);
   return 0;
 }
 
@@ -97,4 +141,10 @@ int HostSetFileState(HostFd fd, const DosFileState& state) {
   return SetFileInformationByHandle(Handle(fd), FileBasicInfo, &basic, sizeof basic)
              ? 0
              : Win32LastError();
+}
+
+int HostSetFileTimes(HostFd fd, const DosFileState& state) {
+  const FILETIME accessed = FileTime(state.Accessed);
+  const FILETIME modified = FileTime(state.Modified);
+  return SetFileTime(Handle(fd), nullptr, &accessed, &modified) ? 0 : Win32LastError();
 }

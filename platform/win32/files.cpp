@@ -1,5 +1,6 @@
 // files.cpp: the Windows calls behind the shared file code (open, read,
-// write, size, seek, truncate, close), and attributes, erase and rename.
+// write, size, seek, truncate, flush, close), and attributes, erase and
+// rename.
 #include <string>
 
 #include "platform/dosservices.h"
@@ -117,6 +118,10 @@ int HostClose(HostFd fd) {
 // the caller has looked at, is what keeps the program from writing a file.
 bool HostMayWrite(const std::string&, bool) {
   return true;
+}
+
+int HostFlush(HostFd fd) {
+  return FlushFileBuffers(Handle(fd)) ? 0 : Win32LastError();
 }
 
 int HostBadArgument() {

@@ -1,0 +1,343 @@
+// zipcomment.cpp: the program's own packer for ZIP archives. It puts the
+// banner into an archive's comment where the archive lies, rewriting at most
+// its last 65,557 bytes, and starts no process.
+//
+// The end of a ZIP archive as it is read here (offsets in bytes, numbers
+// little-endian):
+//
+//   central directory   its entries, each beginning "PK" 01h 02h
+//   ZIP64 end record    only in a ZIP64 archive:
+//                        0  4  "PK" 06h 06h
+//                        4  8  size of the rest of the record (44 or more)
+//                       16  4  number of this disk
+//                       20  4  disk on which the central directory starts
+//                       24  8  entries on this disk
+//                       32  8  entries in all
+//                       40  8  size of the central directory
+//                       48  8  offset of the central directory
+//   ZIP64 locator       only in a ZIP64 archive, right before the end record:
+//                        0  4  "PK" 06h 07h
+//                        4  4  disk of the ZIP64 end record
+//                        8  8  offset of the ZIP64 end record
+//                       16  4  number of disks
+//   end record          22 bytes:
+//                        0  4  "PK" 05h 06h
+//                        4  2  number of this disk
+//                        6  2  disk on which the central directory starts
+//                        8  2  entries on this disk
+//                       10  2  entries in all
+//                       12  4  size of the central directory
+//                       16  4  offset of the central directory
+//                       20  2  comment length n
+//   comment             n bytes, the last of the file
+//
+// Nothing points at the end record: readers look back from the end of the
+// file for its signature, so the one nearest the end is the record. An
+// archive is changed only when that record is whole where its comment length
+// says (the comment ends exactly at the end of the file), the central
+// directory (or, in a ZIP64 archive, the ZIP64 end record) is found where the
+// end record says and ends where the next record begins, and the archive is
+// on a single disk.
+//
+// The writes keep the archive readable at every moment, also when the
+// program dies between two of them: a longer comment is written first and
+// its length after it; a shorter one is written together with its length and
+// then the file is cut. In between, the file only holds bytes after the
+// comment, which readers pass over.
+#include "archive/zipcomment.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "config/configfile.h"
+#include "config/runerror.h"
+#include "platform/dosservices.h"
+
+std::string ZipBanner;
+
+namespace {
+
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kMaxComment = 65535;
+constexpr size_t kLocatorSize = 20;
+constexpr size_t kZip64RecordSize = 56;
+constexpr uint64_t kZip64RestMin = 44;
+// The end record with the longest comment, and a ZIP64 locator before it.
+constexpr size_t kTailSize = kLocatorSize + kEndRecordSize + kMaxComment;
+
+const uint8_t kEndSignature[] = {'P', 'K', 5, 6};
+const uint8_t kLocatorSignature[] = {'P', 'K', 6, 7};
+const uint8_t kZip64Signature[] = {'P', 'K', 6, 6};
+const uint8_t kDirectorySignature[] = {'P', 'K', 1, 2};
+
+// The archive being stamped: its handle, size, the bytes read from its end
+// and where its end record was found.
+struct Archive {
+  DosHandle Handle = -1;
+  int64_t Size = 0;
+  int64_t TailAt = 0;  // the file offset of Tail[0]
+  std::vector<uint8_t> Tail;
+  size_t Record = 0;  // the end record's index in Tail
+  size_t CommentLength = 0;
+};
+
+ZipStampResult ZipError(int code) {
+  return {ZipStamp::kZipError, code};
+}
+
+ZipStampResult DosError(int code) {
+  return {ZipStamp::kDosError, code};
+}
+
+bool Failed(const ZipStampResult& result) {
+  return result.Outcome == ZipStamp::kZipError || result.Outcome == ZipStamp::kDosError;
+}
+
+uint64_t Little(const uint8_t* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+bool HasSignature(const uint8_t* bytes, const uint8_t (&signature)[4]) {
+  return std::memcmp(bytes, signature, 4) == 0;
+}
+
+int64_t RecordAt(const Archive& archive) {
+  return archive.TailAt + static_cast<int64_t>(archive.Record);
+}
+
+// Reads `length` bytes at the offset, from the tail when they lie in it.
+ZipStampResult ReadBytes(const Archive& archive, uint64_t offset, size_t length, uint8_t* data) {
+  const auto tailAt = static_cast<uint64_t>(archive.TailAt);
+  if (offset >= tailAt && offset - tailAt <= archive.Tail.size() &&
+      length <= archive.Tail.size() - (offset - tailAt)) {
+    std::memcpy(data, archive.Tail.data() + (offset - tailAt), length);
+    return {};
+  }
+  size_t got = 0;
+  if (int error = DosReadAt(archive.Handle, static_cast<int64_t>(offset), data, length, got)) {
+    return DosError(error);
+  }
+  return got == length ? ZipStampResult{} : ZipError(kZipNoDirectory);
+}
+
+ZipStampResult ReadTail(Archive& archive) {
+  if (int error = DosFileSize(archive.Handle, archive.Size)) return DosError(error);
+  const size_t length = static_cast<size_t>(std::min<int64_t>(archive.Size, kTailSize));
+  archive.TailAt = archive.Size - static_cast<int64_t>(length);
+  archive.Tail.resize(length);
+  size_t got = 0;
+  if (int error = DosReadAt(archive.Handle, archive.TailAt, archive.Tail.data(), length, got)) {
+    return DosError(error);
+  }
+  if (got != length) return DosError(100);  // cut while it was read
+  return {};
+}
+
+// The signature nearest the end, and a comment that ends with the file.
+ZipStampResult FindEndRecord(Archive& archive) {
+  const std::vector<uint8_t>& tail = archive.Tail;
+  size_t at = tail.size();
+  while (at >= 4 && !HasSignature(&tail[at - 4], kEndSignature)) --at;
+  if (at < 4) return ZipError(kZipNoEndRecord);
+  archive.Record = at - 4;
+  if (archive.Record + kEndRecordSize > tail.size()) return ZipError(kZipCutShort);
+  archive.CommentLength = Little(&tail[archive.Record + 20], 2);
+  const size_t end = archive.Record + kEndRecordSize + archive.CommentLength;
+  if (end < tail.size()) return ZipError(kZipBytesAfterComment);
+  if (end > tail.size()) return ZipError(kZipCutShort);
+  return {};
+}
+
+// Where the central directory lies and how it is numbered, from the end
+// record or the ZIP64 end record.
+struct Directory {
+  uint64_t Disk = 0;
+  uint64_t StartDisk = 0;
+  uint64_t EntriesHere = 0;
+  uint64_t Entries = 0;
+  uint64_t Size = 0;
+  uint64_t Offset = 0;
+  uint64_t End = 0;  // where the next record begins
+};
+
+ZipStampResult ReadZip64Record(const Archive& archive, Directory& directory) {
+  const uint8_t* locator = &archive.Tail[archive.Record - kLocatorSize];
+  if (Little(locator + 4, 4) != 0 || Little(locator + 16, 4) > 1) return ZipError(kZipMultiDisk);
+  if ((directory.Disk != 0 && directory.Disk != 0xFFFF) ||
+      (directory.StartDisk != 0 && directory.StartDisk != 0xFFFF)) {
+    return ZipError(kZipMultiDisk);
+  }
+  const auto locatorAt = static_cast<uint64_t>(RecordAt(archive)) - kLocatorSize;
+  const uint64_t recordAt = Little(locator + 8, 8);
+  if (locatorAt < kZip64RecordSize || recordAt > locatorAt - kZip64RecordSize) {
+    return ZipError(kZipBadZip64Record);
+  }
+  uint8_t record[kZip64RecordSize];
+  const ZipStampResult read = ReadBytes(archive, recordAt, sizeof record, record);
+  if (read.Outcome == ZipStamp::kDosError) return read;
+  const uint64_t rest = Little(record + 4, 8);
+  if (Failed(read) || !HasSignature(record, kZip64Signature) || rest < kZip64RestMin ||
+      rest != locatorAt - recordAt - 12) {
+    return ZipError(kZipBadZip64Record);
+  }
+  directory = {Little(record + 16, 4),
+               Little(record + 20, 4),
+               Little(record + 24, 8),
+               Little(record + 32, 8),
+               Little(record + 40, 8),
+               Little(record + 48, 8),
+               recordAt};
+  return {};
+}
+
+ZipStampResult CheckDirectory(const Archive& archive) {
+  const uint8_t* record = &archive.Tail[archive.Record];
+  Directory directory = {Little(record + 4, 2),
+                         Little(record + 6, 2),
+                         Little(record + 8, 2),
+                         Little(record + 10, 2),
+                         Little(record + 12, 4),
+                         Little(record + 16, 4),
+                         static_cast<uint64_t>(RecordAt(archive))};
+  if (archive.Record >= kLocatorSize &&
+      HasSignature(&archive.Tail[archive.Record - kLocatorSize], kLocatorSignature)) {
+    const ZipStampResult zip64 = ReadZip64Record(archive, directory);
+    if (Failed(zip64)) return zip64;
+  }
+  if (directory.Disk != 0 || directory.StartDisk != 0 ||
+      directory.EntriesHere != directory.Entries) {
+    return ZipError(kZipMultiDisk);
+  }
+  if (directory.Offset > directory.End || directory.Size != directory.End - directory.Offset ||
+      (directory.Entries == 0) != (directory.Size == 0)) {
+    return ZipError(kZipNoDirectory);
+  }
+  if (directory.Size == 0) return {};
+  uint8_t signature[4];
+  const ZipStampResult read = ReadBytes(archive, directory.Offset, sizeof signature, signature);
+  if (Failed(read)) return read;
+  return HasSignature(signature, kDirectorySignature) ? ZipStampResult{}
+                                                      : ZipError(kZipNoDirectory);
+}
+
+std::vector<uint8_t> LengthAndComment(size_t length, const uint8_t* comment) {
+  std::vector<uint8_t> bytes(2 + length);
+  bytes[0] = static_cast<uint8_t>(length & 0xFF);
+  bytes[1] = static_cast<uint8_t>(length >> 8);
+  if (length > 0) std::memcpy(bytes.data() + 2, comment, length);
+  return bytes;
+}
+
+const uint8_t* Bytes(const std::string& text) {
+  return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+// The old length, comment and size again, after a write that failed; as far
+// as it goes.
+void PutBack(const Archive& archive) {
+  const std::vector<uint8_t> old =
+      LengthAndComment(archive.CommentLength, &archive.Tail[archive.Record + kEndRecordSize]);
+  DosWriteAt(archive.Handle, RecordAt(archive) + 20, old.data(), old.size());
+  DosTruncate(archive.Handle, archive.Size);
+  DosFlush(archive.Handle);
+}
+
+ZipStampResult WriteComment(const Archive& archive, bool dryRun) {
+  const uint8_t* old = &archive.Tail[archive.Record + kEndRecordSize];
+  const size_t length = ZipBanner.size();
+  if (length == archive.CommentLength && std::equal(old, old + length, Bytes(ZipBanner))) {
+    return {ZipStamp::kAlreadyStamped, 0};
+  }
+  // The new length and the comment's first bytes must not make a signature
+  // nearer the end than the record's own.
+  std::vector<uint8_t> end(&archive.Tail[archive.Record],
+                           &archive.Tail[archive.Record + kEndRecordSize - 2]);
+  const std::vector<uint8_t> tail = LengthAndComment(length, Bytes(ZipBanner));
+  end.insert(end.end(), tail.begin(), tail.end());
+  if (std::search(end.begin() + 1, end.end(), std::begin(kEndSignature), std::end(kEndSignature)) !=
+      end.end()) {
+    return ZipError(kZipFalseEndRecord);
+  }
+  if (dryRun) return {};
+  const int64_t lengthAt = RecordAt(archive) + 20;
+  int error = 0;
+  if (length > archive.CommentLength) {
+    error = DosWriteAt(archive.Handle, lengthAt + 2, tail.data() + 2, length);
+    if (error == 0) error = DosWriteAt(archive.Handle, lengthAt, tail.data(), 2);
+  } else if (length < archive.CommentLength) {
+    error = DosWriteAt(archive.Handle, lengthAt, tail.data(), tail.size());
+    if (error == 0)
+      error = DosTruncate(archive.Handle, lengthAt + static_cast<int64_t>(tail.size()));
+  } else {
+    error = DosWriteAt(archive.Handle, lengthAt + 2, tail.data() + 2, length);
+  }
+  if (error == 0) error = DosFlush(archive.Handle);
+  if (error != 0) {
+    PutBack(archive);
+    return DosError(error);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ZipCommentFromBanner(const std::string& banner) {
+  const std::string text = banner.substr(0, banner.find('\x1A'));
+  std::string comment;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      comment += c;
+      continue;
+    }
+    comment += "\r\n";
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return comment;
+}
+
+ZipBannerFault CheckZipComment(const std::string& comment) {
+  if (comment.size() > kMaxComment) return ZipBannerFault::kTooLong;
+  if (comment.find(std::string(std::begin(kEndSignature), std::end(kEndSignature))) !=
+      std::string::npos) {
+    return ZipBannerFault::kEndSignature;
+  }
+  return ZipBannerFault::kNone;
+}
+
+std::string ZipBannerStopMessage(ZipBannerFault fault) {
+  return fault == ZipBannerFault::kTooLong
+             ? "DER BANNER iST FUER EiNEN ZiP-KOMMENTAR ZU LANG (UEBER 65535 BYTES)."
+             : "DER BANNER ENTHAELT DiE ZiP-ENDEKENNUNG (PK 05h 06h).";
+}
+
+bool LoadZipBanner(ZipBannerFault& fault) {
+  DosHandle file = -1;
+  if (DosOpenFile(RunSettings.BannerPath, DosAccess::Read, file) != 0) return false;
+  // One byte more than a comment holds: a banner that long without a Ctrl-Z
+  // is too long, whatever follows.
+  std::string banner(kMaxComment + 1, '\0');
+  size_t got = 0;
+  CheckIo(DosReadAt(file, 0, reinterpret_cast<uint8_t*>(banner.data()), banner.size(), got));
+  CheckIo(DosClose(file));
+  banner.resize(got);
+  ZipBanner = ZipCommentFromBanner(banner);
+  fault = CheckZipComment(ZipBanner);
+  return true;
+}
+
+ZipStampResult StampZipComment(const std::string& path, bool dryRun) {
+  Archive archive;
+  if (int error = DosOpenFile(path, DosAccess::Update, archive.Handle)) return DosError(error);
+  ZipStampResult result = ReadTail(archive);
+  if (!Failed(result)) result = FindEndRecord(archive);
+  if (!Failed(result)) result = CheckDirectory(archive);
+  if (!Failed(result)) result = WriteComment(archive, dryRun);
+  const int closed = DosClose(archive.Handle);
+  if (closed != 0 && !Failed(result)) result = DosError(closed);
+  return result;
+}
