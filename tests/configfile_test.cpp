@@ -97,6 +97,42 @@ TEST_F(ConfigTest, ArcLinesGiveExtensionAndCommand) {
   EXPECT_EQ(PackerTable.Packers[5].Command, "lha a @NAME@");
 }
 
+TEST_F(ConfigTest, ZipCommentIsTheWordAloneInAnyCase) {
+  const struct {
+    const char* Line;
+    bool BuiltIn;
+  } cases[] = {
+      {"ARC   ZIP =ZIPCOMMENT\n", true},
+      {"ARC   ZIP =ZipComment   \n", true},  // blanks after the word do not count
+      {"ARC   JAR =zipcomment\n", true},
+      {"ARC   ZIP =ZIPCOMMENT @NAME@\n", false},  // a command for the interpreter
+      {"ARC   ZIP ZIPCOMMENT\n", false},
+      {"ARC   ZIP =ZIPCOMMENTS\n", false},
+      {"ARC   ZIP zip -z @NAME@ < @BANNER@\n", false},
+  };
+  for (const auto& c : cases) {
+    Read(c.Line);
+    ASSERT_EQ(PackerTable.PackerCount, 1) << c.Line;
+    EXPECT_EQ(PackerTable.Packers[1].ZipComment, c.BuiltIn) << c.Line;
+    EXPECT_EQ(ZipCommentConfigured(), c.BuiltIn) << c.Line;
+  }
+  Read("ARC   ARJ arj c @NAME@\nARC   ZIP =ZIPCOMMENT\n");
+  EXPECT_FALSE(PackerTable.Packers[1].ZipComment);
+  EXPECT_TRUE(PackerTable.Packers[2].ZipComment);
+  EXPECT_TRUE(ZipCommentConfigured());
+}
+
+TEST_F(ConfigTest, KeepDateInAnyCase) {
+  Read("FASTER\n");
+  EXPECT_FALSE(RunSettings.KeepDate);
+  Read("keepdate\n");
+  EXPECT_TRUE(RunSettings.KeepDate);
+  Read("KEEPDATE the rest is ignored\n");
+  EXPECT_TRUE(RunSettings.KeepDate);
+  Read("KEEPDATES\n;KEEPDATE\n");
+  EXPECT_FALSE(RunSettings.KeepDate);
+}
+
 TEST_F(ConfigTest, TenPackersAtMost) {
   std::string lines;
   for (int i = 0; i < 11; ++i)

@@ -1,0 +1,357 @@
+// Tests of the ZIP comment written in place, on real archives made by
+// Info-ZIP's zip and checked with real readers: Info-ZIP's unzip, 7-Zip and
+// Python's zipfile. Archives that are not whole at their end, made from real
+// ones by cutting, appending and patching bytes, must be left byte for byte.
+#include "archive/zipcomment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBanner = "Downloaded from THE TEST BOARD\r\nCall +49 000 000000\r\n";
+
+// What the readers make of an archive.
+struct Readers {
+  int UnzipTest = -1;    // exit status of unzip -t
+  std::string Unzipped;  // the comment as unzip -z shows it
+  int SevenZip = -1;     // exit status of 7zz t
+  std::string Python;    // "True" when testzip() finds no fault, and .comment in hex
+};
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+// unzip -z shows the comment with the host's line ends.
+std::string AsUnzipShowsIt(const std::string& comment) {
+  std::string shown;
+  for (char c : comment) {
+    if (c != '\r') shown += c;
+  }
+  return shown;
+}
+
+Readers Read(const std::string& path) {
+  Readers readers;
+  const std::string quoted = ShellQuote(path);
+  readers.UnzipTest = RunShell("unzip -tqq " + quoted);
+  RunShell("unzip -z " + quoted + " | tail -n +2", &readers.Unzipped);
+  readers.SevenZip = RunShell("7zz t -bso0 -bsp0 " + quoted);
+  RunShell(
+      "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+      "print(z.testzip() is None, z.comment.hex())' " +
+          quoted,
+      &readers.Python);
+  return readers;
+}
+
+class ZipCommentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZipBanner = kBanner;
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of the payload\n";
+    WriteFile(dir_ / "payload.txt", text);
+    WriteFile(dir_ / "other.txt", "a second member\n");
+  }
+
+  // A real archive of both payload files, made by zip with the options,
+  // and with the earlier comment (zip -z) unless it is empty.
+  std::string MakeZip(const std::string& name, const std::string& options,
+                      const std::string& comment = "") {
+    const std::string path = dir_ / name;
+    WriteFile(dir_ / "comment.txt", comment);
+    EXPECT_EQ(RunShell("cd " + ShellQuote(dir_.Path().string()) + " && zip -q " + options +
+                       (comment.empty() ? "" : " -z") + " " + ShellQuote(path) +
+                       " payload.txt other.txt < comment.txt"),
+              0);
+    return path;
+  }
+
+  // An archive without members: zip removes them from a full one, and the
+  // comment stays.
+  std::string MakeEmptyZip(const std::string& name, const std::string& comment = "") {
+    const std::string path = MakeZip(name, "", comment);
+    EXPECT_EQ(RunShell("zip -q -d " + ShellQuote(path) + " payload.txt other.txt"), 0);
+    return path;
+  }
+
+  TempDir dir_;
+};
+
+ZipStamp Outcome(const std::string& path) {
+  return StampZipComment(path).Outcome;
+}
+
+// Where the end record begins: the last signature of the file.
+size_t EndRecord(const std::string& bytes) {
+  return bytes.rfind("PK\x05\x06");
+}
+
+TEST_F(ZipCommentTest, RealArchivesGetTheBannerAndStayReadable) {
+  const std::string shorter = "old\n";
+  const std::string longer = std::string(300, '#') + "\n" + std::string(100, '=') + "\n";
+  const struct {
+    const char* What;
+    std::function<std::string()> Make;
+  } cases[] = {
+      {"stored", [&] { return MakeZip("STORED.ZIP", "-0"); }},
+      {"deflated", [&] { return MakeZip("DEFLATED.ZIP", "-9"); }},
+      {"stored, shorter comment", [&] { return MakeZip("S-SHORT.ZIP", "-0", shorter); }},
+      {"deflated, shorter comment", [&] { return MakeZip("D-SHORT.ZIP", "-9", shorter); }},
+      {"stored, longer comment", [&] { return MakeZip("S-LONG.ZIP", "-0", longer); }},
+      {"deflated, longer comment", [&] { return MakeZip("D-LONG.ZIP", "-9", longer); }},
+      {"comment as long as the banner",
+       [&] { return MakeZip("SAME.ZIP", "", std::string(kBanner.size() - 1, 'x') + "\n"); }},
+      {"ZIP64", [&] { return MakeZip("Z64.ZIP", "-fz"); }},
+      {"ZIP64, shorter comment", [&] { return MakeZip("Z64-SHORT.ZIP", "-fz", shorter); }},
+      {"ZIP64, longer comment", [&] { return MakeZip("Z64-LONG.ZIP", "-fz", longer); }},
+      {"empty", [&] { return MakeEmptyZip("EMPTY.ZIP"); }},
+      {"empty, longer comment", [&] { return MakeEmptyZip("EMPTY-LONG.ZIP", longer); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = c.Make();
+    const std::string before = ReadFile(path);
+    const Readers read = Read(path);
+    const bool empty = std::string(c.What).starts_with("empty");
+    ASSERT_EQ(read.UnzipTest, empty ? 1 : 0);  // unzip calls an empty archive a warning
+
+    EXPECT_EQ(Outcome(path), ZipStamp::kStamped);
+    const std::string after = ReadFile(path);
+    const size_t record = EndRecord(before);
+    // Nothing but the comment's length and the comment changed.
+    EXPECT_EQ(after.substr(0, record + 20), before.substr(0, record + 20));
+    EXPECT_EQ(after.size(), record + 22 + kBanner.size());
+    const Readers stamped = Read(path);
+    EXPECT_EQ(stamped.UnzipTest, read.UnzipTest);
+    EXPECT_EQ(stamped.Unzipped, AsUnzipShowsIt(kBanner));
+    EXPECT_EQ(stamped.SevenZip, 0);
+    EXPECT_EQ(stamped.Python, "True " + Hex(kBanner) + "\n");
+
+    // Once the comment is the banner, the archive is not written again.
+    const auto date = fs::last_write_time(path) - std::chrono::hours(24 * 400);
+    fs::last_write_time(path, date);
+    EXPECT_EQ(Outcome(path), ZipStamp::kAlreadyStamped);
+    EXPECT_EQ(ReadFile(path), after);
+    EXPECT_EQ(fs::last_write_time(path), date);
+  }
+}
+
+TEST_F(ZipCommentTest, LongestCommentAndEmptyBanner) {
+  const std::string path = MakeZip("A.ZIP", "-9");
+  ZipBanner = std::string(65535, 'L');
+  EXPECT_EQ(Outcome(path), ZipStamp::kStamped);
+  EXPECT_EQ(Read(path).Python, "True " + Hex(ZipBanner) + "\n");
+  ZipBanner.clear();
+  EXPECT_EQ(Outcome(path), ZipStamp::kStamped);
+  const Readers read = Read(path);
+  EXPECT_EQ(read.UnzipTest, 0);
+  EXPECT_EQ(read.SevenZip, 0);
+  EXPECT_EQ(read.Python, "True \n");
+  EXPECT_EQ(Outcome(path), ZipStamp::kAlreadyStamped);
+}
+
+// Patches `count` bytes of a little-endian number at the offset.
+std::string Patched(std::string bytes, size_t offset, uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+  return bytes;
+}
+
+uint64_t NumberAt(const std::string& bytes, size_t offset, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+  }
+  return value;
+}
+
+struct DamagedCase {
+  const char* What;
+  std::function<std::string(const std::string&)> Damage;
+  int Code;
+};
+
+TEST_F(ZipCommentTest, ArchivesNotWholeAtTheirEndAreLeftByteForByte) {
+  const std::string zip = ReadFile(MakeZip("BASE.ZIP", "-9", "an old comment\n"));
+  const size_t r = EndRecord(zip);
+  const std::string comment = zip.substr(r + 22);
+  const uint64_t directory = NumberAt(zip, r + 16, 4);
+  const std::string other = ReadFile(MakeZip("OTHER.ZIP", "-0"));
+  const DamagedCase cases[] = {
+      {"not a ZIP archive", [](const std::string&) { return std::string("just text\r\n"); },
+       kZipNoEndRecord},
+      {"empty file", [](const std::string&) { return std::string(); }, kZipNoEndRecord},
+      {"a lone signature", [](const std::string&) { return std::string("PK\x05\x06"); },
+       kZipCutShort},
+      {"cut before the end record", [&](const std::string& z) { return z.substr(0, r); },
+       kZipNoEndRecord},
+      {"cut inside the end record", [&](const std::string& z) { return z.substr(0, r + 12); },
+       kZipCutShort},
+      {"cut inside the comment", [](const std::string& z) { return z.substr(0, z.size() - 1); },
+       kZipCutShort},
+      {"one byte appended", [](const std::string& z) { return z + "x"; }, kZipBytesAfterComment},
+      {"100 bytes appended", [](const std::string& z) { return z + std::string(100, '\0'); },
+       kZipBytesAfterComment},
+      {"a signature appended", [](const std::string& z) { return z + "PK\x05\x06"; }, kZipCutShort},
+      {"a second archive appended", [&](const std::string& z) { return z + other; },
+       kZipNoDirectory},
+      {"bytes before the archive", [](const std::string& z) { return std::string(100, 'M') + z; },
+       kZipNoDirectory},
+      {"comment length one more",
+       [&](const std::string& z) { return Patched(z, r + 20, comment.size() + 1, 2); },
+       kZipCutShort},
+      {"comment length one less",
+       [&](const std::string& z) { return Patched(z, r + 20, comment.size() - 1, 2); },
+       kZipBytesAfterComment},
+      {"disk number 1", [&](const std::string& z) { return Patched(z, r + 4, 1, 2); },
+       kZipMultiDisk},
+      {"directory on disk 1", [&](const std::string& z) { return Patched(z, r + 6, 1, 2); },
+       kZipMultiDisk},
+      {"entries on this disk differ", [&](const std::string& z) { return Patched(z, r + 8, 1, 2); },
+       kZipMultiDisk},
+      {"no entries but a directory",
+       [&](const std::string& z) { return Patched(Patched(z, r + 8, 0, 2), r + 10, 0, 2); },
+       kZipNoDirectory},
+      {"directory offset one more",
+       [&](const std::string& z) { return Patched(z, r + 16, directory + 1, 4); }, kZipNoDirectory},
+      {"directory size one less",
+       [&](const std::string& z) { return Patched(z, r + 12, NumberAt(z, r + 12, 4) - 1, 4); },
+       kZipNoDirectory},
+      {"directory signature damaged",
+       [&](const std::string& z) { return Patched(z, directory + 2, 9, 1); }, kZipNoDirectory},
+      {"old comment holds an end record",
+       [&](const std::string& z) {
+         const std::string fake = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+         return Patched(z.substr(0, r + 22) + "xy" + fake, r + 20, 2 + fake.size(), 2);
+       },
+       kZipNoDirectory},
+  };
+  for (const auto& c : cases) {
+    const std::string damaged = c.Damage(zip);
+    const std::string path = dir_ / "DAMAGED.ZIP";
+    WriteFile(path, damaged);
+    const ZipStampResult result = StampZipComment(path);
+    EXPECT_EQ(result.Outcome, ZipStamp::kZipError) << c.What;
+    EXPECT_EQ(result.Code, c.Code) << c.What;
+    EXPECT_EQ(ReadFile(path), damaged) << c.What;
+  }
+}
+
+TEST_F(ZipCommentTest, DamagedZip64ArchivesAreLeftByteForByte) {
+  const std::string zip = ReadFile(MakeZip("BASE64.ZIP", "-fz", "an old comment\n"));
+  const size_t r = EndRecord(zip);
+  const size_t locator = r - 20;
+  const uint64_t record = NumberAt(zip, locator + 8, 8);
+  ASSERT_EQ(zip.substr(record, 4), "PK\x06\x06");
+  const DamagedCase cases[] = {
+      {"locator points one byte further",
+       [&](const std::string& z) { return Patched(z, locator + 8, record + 1, 8); },
+       kZipBadZip64Record},
+      {"locator points past the end",
+       [&](const std::string& z) { return Patched(z, locator + 8, ~uint64_t{0}, 8); },
+       kZipBadZip64Record},
+      {"ZIP64 record signature damaged",
+       [&](const std::string& z) { return Patched(z, record + 3, 7, 1); }, kZipBadZip64Record},
+      {"ZIP64 record size wrong",
+       [&](const std::string& z) { return Patched(z, record + 4, 45, 8); }, kZipBadZip64Record},
+      {"two disks", [&](const std::string& z) { return Patched(z, locator + 16, 2, 4); },
+       kZipMultiDisk},
+      {"ZIP64 record on disk 1",
+       [&](const std::string& z) { return Patched(z, record + 16, 1, 4); }, kZipMultiDisk},
+      {"ZIP64 directory offset one more",
+       [&](const std::string& z) {
+         return Patched(z, record + 48, NumberAt(z, record + 48, 8) + 1, 8);
+       },
+       kZipNoDirectory},
+      {"ZIP64 directory size huge",
+       [&](const std::string& z) { return Patched(z, record + 40, ~uint64_t{0}, 8); },
+       kZipNoDirectory},
+  };
+  for (const auto& c : cases) {
+    const std::string damaged = c.Damage(zip);
+    const std::string path = dir_ / "DAMAGED.ZIP";
+    WriteFile(path, damaged);
+    const ZipStampResult result = StampZipComment(path);
+    EXPECT_EQ(result.Outcome, ZipStamp::kZipError) << c.What;
+    EXPECT_EQ(result.Code, c.Code) << c.What;
+    EXPECT_EQ(ReadFile(path), damaged) << c.What;
+  }
+}
+
+// Cut at every length, an archive is never whole at its end.
+TEST_F(ZipCommentTest, CutAtEveryLengthIsLeftAsItIs) {
+  for (const std::string options : {"-9", "-fz"}) {
+    const std::string zip = ReadFile(MakeZip("CUT" + options + ".ZIP", options, "comment\n"));
+    const std::string path = dir_ / "CUT.ZIP";
+    for (size_t length = 0; length < zip.size(); ++length) {
+      WriteFile(path, zip.substr(0, length));
+      EXPECT_EQ(Outcome(path), ZipStamp::kZipError) << options << " cut to " << length;
+      ASSERT_EQ(ReadFile(path), zip.substr(0, length)) << options << " cut to " << length;
+    }
+  }
+}
+
+// The new comment length written before a comment that begins with 05h 06h
+// would make a signature nearer the end than the record's own.
+TEST_F(ZipCommentTest, BannerThatWouldMakeASecondEndRecord) {
+  const std::string path = MakeZip("A.ZIP", "-9");
+  const std::string before = ReadFile(path);
+  ZipBanner = "\x05\x06" + std::string(0x4B50 - 2, 'x');  // length 50h 4Bh: "PK"
+  const ZipStampResult result = StampZipComment(path);
+  EXPECT_EQ(result.Outcome, ZipStamp::kZipError);
+  EXPECT_EQ(result.Code, kZipFalseEndRecord);
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(ZipCommentTest, FilesThatCannotBeOpenedAreDosErrors) {
+  const ZipStampResult missing = StampZipComment(dir_ / "MISSING.ZIP");
+  EXPECT_EQ(missing.Outcome, ZipStamp::kDosError);
+  EXPECT_EQ(missing.Code, 2);
+  EXPECT_FALSE(fs::exists(dir_ / "MISSING.ZIP"));
+  fs::create_directory(dir_ / "DIR.ZIP");
+  EXPECT_EQ(StampZipComment(dir_ / "DIR.ZIP").Code, 5);
+  const std::string path = MakeZip("READONLY.ZIP", "-9");
+  const std::string before = ReadFile(path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  const ZipStampResult readOnly = StampZipComment(path);
+  EXPECT_EQ(readOnly.Outcome, ZipStamp::kDosError);
+  EXPECT_EQ(readOnly.Code, 5);
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+// A small file system that is full (root only): a comment that does not fit
+// is taken back, and the archive is as it was.
+TEST_F(ZipCommentTest, FullDiskLeavesTheArchiveAsItWas) {
+  const std::string mount = dir_ / "disk";
+  fs::create_directory(mount);
+  if (RunShell("mount -t tmpfs -o size=256k tmpfs " + ShellQuote(mount)) != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  }
+  const std::string path = mount + "/A.ZIP";
+  fs::copy_file(MakeZip("A.ZIP", "-9", "old\n"), path);
+  const std::string before = ReadFile(path);
+  RunShell("cat /dev/zero > " + ShellQuote(mount + "/filler"));
+  ZipBanner = std::string(60000, 'B');
+  const ZipStampResult result = StampZipComment(path);
+  const std::string after = ReadFile(path);
+  RunShell("umount " + ShellQuote(mount));
+  EXPECT_EQ(result.Outcome, ZipStamp::kDosError);
+  EXPECT_EQ(result.Code, 101);
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
