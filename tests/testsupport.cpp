@@ -55,6 +55,38 @@ int RunShell(const std::string& command, std::string* output, std::string* error
   return std::atoi(ReadFile(status).c_str());
 }
 
+ZipReaders ReadZip(const std::string& path) {
+  ZipReaders readers;
+  const std::string quoted = ShellQuote(path);
+  readers.UnzipTest = RunShell("unzip -tqq " + quoted);
+  RunShell("unzip -z " + quoted + " | tail -n +2", &readers.Unzipped);
+  readers.SevenZip = RunShell("7zz t -bso0 -bsp0 " + quoted);
+  RunShell(
+      "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+      "print(z.testzip() is None, z.comment.hex())' " +
+          quoted,
+      &readers.Python);
+  return readers;
+}
+
+std::string HexBytes(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+std::string AsUnzipShows(const std::string& comment) {
+  std::string shown;
+  for (char c : comment) {
+    if (c != '\r') shown += c;
+  }
+  return shown;
+}
+
 std::string PennonixBinary() {
   return PENNONIX_BINARY;
 }

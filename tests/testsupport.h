@@ -39,6 +39,21 @@ int RunShell(const std::string& command, std::string* output = nullptr,
 // A word for the shell that stands for the text literally.
 std::string ShellQuote(const std::string& text);
 
+// What real readers make of a ZIP archive.
+struct ZipReaders {
+  int UnzipTest = -1;    // exit status of Info-ZIP's unzip -t
+  std::string Unzipped;  // the comment as unzip -z shows it
+  int SevenZip = -1;     // exit status of 7zz t
+  std::string Python;    // zipfile: "True" when testzip() finds no fault, .comment in hex
+};
+ZipReaders ReadZip(const std::string& path);
+
+// The bytes as lower-case hexadecimal digits.
+std::string HexBytes(const std::string& bytes);
+
+// A comment as unzip -z shows it: with the line ends of the host.
+std::string AsUnzipShows(const std::string& comment);
+
 // The path of the built program.
 std::string PennonixBinary();
 

@@ -17,47 +17,6 @@ namespace {
 
 const std::string kBanner = "Downloaded from THE TEST BOARD\r\nCall +49 000 000000\r\n";
 
-// What the readers make of an archive.
-struct Readers {
-  int UnzipTest = -1;    // exit status of unzip -t
-  std::string Unzipped;  // the comment as unzip -z shows it
-  int SevenZip = -1;     // exit status of 7zz t
-  std::string Python;    // "True" when testzip() finds no fault, and .comment in hex
-};
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
-}
-
-// unzip -z shows the comment with the host's line ends.
-std::string AsUnzipShowsIt(const std::string& comment) {
-  std::string shown;
-  for (char c : comment) {
-    if (c != '\r') shown += c;
-  }
-  return shown;
-}
-
-Readers Read(const std::string& path) {
-  Readers readers;
-  const std::string quoted = ShellQuote(path);
-  readers.UnzipTest = RunShell("unzip -tqq " + quoted);
-  RunShell("unzip -z " + quoted + " | tail -n +2", &readers.Unzipped);
-  readers.SevenZip = RunShell("7zz t -bso0 -bsp0 " + quoted);
-  RunShell(
-      "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-      "print(z.testzip() is None, z.comment.hex())' " +
-          quoted,
-      &readers.Python);
-  return readers;
-}
-
 class ZipCommentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,7 +85,7 @@ TEST_F(ZipCommentTest, RealArchivesGetTheBannerAndStayReadable) {
     SCOPED_TRACE(c.What);
     const std::string path = c.Make();
     const std::string before = ReadFile(path);
-    const Readers read = Read(path);
+    const ZipReaders read = ReadZip(path);
     const bool empty = std::string(c.What).starts_with("empty");
     ASSERT_EQ(read.UnzipTest, empty ? 1 : 0);  // unzip calls an empty archive a warning
 
@@ -136,11 +95,11 @@ TEST_F(ZipCommentTest, RealArchivesGetTheBannerAndStayReadable) {
     // Nothing but the comment's length and the comment changed.
     EXPECT_EQ(after.substr(0, record + 20), before.substr(0, record + 20));
     EXPECT_EQ(after.size(), record + 22 + kBanner.size());
-    const Readers stamped = Read(path);
+    const ZipReaders stamped = ReadZip(path);
     EXPECT_EQ(stamped.UnzipTest, read.UnzipTest);
-    EXPECT_EQ(stamped.Unzipped, AsUnzipShowsIt(kBanner));
+    EXPECT_EQ(stamped.Unzipped, AsUnzipShows(kBanner));
     EXPECT_EQ(stamped.SevenZip, 0);
-    EXPECT_EQ(stamped.Python, "True " + Hex(kBanner) + "\n");
+    EXPECT_EQ(stamped.Python, "True " + HexBytes(kBanner) + "\n");
 
     // Once the comment is the banner, the archive is not written again.
     const auto date = fs::last_write_time(path) - std::chrono::hours(24 * 400);
@@ -155,10 +114,10 @@ TEST_F(ZipCommentTest, LongestCommentAndEmptyBanner) {
   const std::string path = MakeZip("A.ZIP", "-9");
   ZipBanner = std::string(65535, 'L');
   EXPECT_EQ(Outcome(path), ZipStamp::kStamped);
-  EXPECT_EQ(Read(path).Python, "True " + Hex(ZipBanner) + "\n");
+  EXPECT_EQ(ReadZip(path).Python, "True " + HexBytes(ZipBanner) + "\n");
   ZipBanner.clear();
   EXPECT_EQ(Outcome(path), ZipStamp::kStamped);
-  const Readers read = Read(path);
+  const ZipReaders read = ReadZip(path);
   EXPECT_EQ(read.UnzipTest, 0);
   EXPECT_EQ(read.SevenZip, 0);
   EXPECT_EQ(read.Python, "True \n");

@@ -61,7 +61,7 @@ sample=$out/root/usr/share/doc/pennonix/PENNONIX.CTL
 status=0
 report=$("$program" --check "$sample") || status=$?
 [ "$status" = 1 ] || fail "--check of the sample as shipped ended with $status"
-grep -qF '  1. "ZIP" zip -q -z @NAME@ < @BANNER@' <<<"$report" || fail "sample packers: $report"
+grep -qF '  1. "ZIP" =ZIPCOMMENT (built in:' <<<"$report" || fail "sample packers: $report"
 grep -qF 'the banner file cannot be opened' <<<"$report" || fail "sample banner: $report"
 # The sample with its paths pointing at a small board works as written.
 board=$out/board
