@@ -10,6 +10,10 @@ inline const std::string kNoBanner = "DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFN
 inline const std::string kNoList =
     "DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.";
 inline const std::string kNoPackers = "ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.";
+inline const std::string kZipBannerTooLong =
+    "DER BANNER iST FUER EiNEN ZiP-KOMMENTAR ZU LANG (UEBER 65535 BYTES).";
+inline const std::string kZipBannerSignature =
+    "DER BANNER ENTHAELT DiE ZiP-ENDEKENNUNG (PK 05h 06h).";
 
 // The pass and its end.
 inline const std::string kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";

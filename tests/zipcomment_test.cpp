@@ -110,6 +110,72 @@ TEST_F(ZipCommentTest, RealArchivesGetTheBannerAndStayReadable) {
   }
 }
 
+// The bytes after a write of `data` at the offset that reached the disk only
+// up to `length` bytes.
+std::string WrittenPart(std::string file, size_t offset, const std::string& data, size_t length) {
+  if (file.size() < offset + length) file.resize(offset + length, '\0');
+  return file.replace(offset, length, data.substr(0, length));
+}
+
+// Every state the archive passes through on its way to the new comment, when
+// the program dies after any write or in the middle of one (a write reaches
+// the file page by page): a longer comment is written before its length; a
+// shorter one together with its length, and then the file is cut.
+std::vector<std::string> StatesOnTheWay(const std::string& before, const std::string& comment) {
+  const size_t record = EndRecord(before);
+  const size_t oldLength = before.size() - record - 22;
+  std::string length = {static_cast<char>(comment.size() & 0xFF),
+                        static_cast<char>(comment.size() >> 8)};
+  const bool grows = comment.size() > oldLength;
+  const size_t at = grows ? record + 22 : record + 20;
+  const std::string data = grows ? comment : length + comment;
+  std::vector<std::string> states;
+  for (size_t part = 1; part < data.size(); part = (at + part) / 4096 * 4096 + 4096 - at) {
+    states.push_back(WrittenPart(before, at, data, part));
+  }
+  states.push_back(WrittenPart(before, at, data, data.size()));
+  if (grows) {
+    states.push_back(WrittenPart(states.back(), record + 20, length, 2));
+  } else {
+    states.push_back(states.back().substr(0, record + 22 + comment.size()));
+  }
+  return states;
+}
+
+TEST_F(ZipCommentTest, EveryStateOnTheWayIsReadable) {
+  const std::string shortComment = "SHORT\r\n";
+  const std::string longComment = "LONG" + std::string(12000, 'L') + "\r\n";
+  for (const std::string options : {"-0", "-9", "-fz"}) {
+    for (const auto& [from, to] :
+         {std::pair{shortComment, longComment}, {longComment, shortComment}}) {
+      const std::string path = MakeZip("WAY.ZIP", options, from);
+      ZipBanner = from;
+      ASSERT_NE(Outcome(path), ZipStamp::kZipError);
+      const std::vector<std::string> states = StatesOnTheWay(ReadFile(path), to);
+      std::string files;
+      for (size_t i = 0; i < states.size(); ++i) {
+        const std::string state = dir_ / ("STATE" + std::to_string(i) + ".ZIP");
+        WriteFile(state, states[i]);
+        EXPECT_EQ(RunShell("unzip -tqq " + ShellQuote(state)), 0)
+            << options << " to " << to.size() << " bytes, state " << i;
+        files += " " + ShellQuote(state);
+      }
+      std::string faults;
+      RunShell(
+          "python3 -c 'import sys, zipfile\nfor p in sys.argv[1:]:\n"
+          "    if zipfile.ZipFile(p).testzip() is not None: print(p)'" +
+              files,
+          &faults);
+      EXPECT_EQ(faults, "") << options;
+      WriteFile(path, states.back());
+      // The last state is the archive with the new comment.
+      ZipBanner = to;
+      EXPECT_EQ(Outcome(path), ZipStamp::kAlreadyStamped) << options;
+      fs::remove(path);
+    }
+  }
+}
+
 TEST_F(ZipCommentTest, LongestCommentAndEmptyBanner) {
   const std::string path = MakeZip("A.ZIP", "-9");
   ZipBanner = std::string(65535, 'L');

@@ -21,6 +21,9 @@ class StopTest : public MemoryTest, public ::testing::WithParamInterface<StopCas
 
 TEST_P(StopTest, ShowsTheMessageOnRowTwoAndWritesNothing) {
   PutFile("/bbs/banner.txt", "Visit our board!\r\n");
+  // 32,768 lone LFs make 65,536 bytes as CR LF.
+  PutFile("/bbs/long.txt", std::string(32768, '\n'));
+  PutFile("/bbs/signature.txt", "Visit\r\nPK\x05\x06\r\n");
   MakeDirectory("/bbs/subdir");
   std::string lines500;
   for (int i = 0; i < 501; ++i) lines500 += "DOWNLOAD /bbs/subdir\r\n";
@@ -56,7 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
                  Centred(kNoList)},
         StopCase{"FiveHundredAreasThenNoPackers", "FILEAREACTL /bbs/500.ctl\r\n",
                  Centred(kNoPackers)},
-        StopCase{"OnlyComments", ";ARC   ZIP zip\r\n%ARC   ZIP zip\r\n", Centred(kNoPackers)}),
+        StopCase{"OnlyComments", ";ARC   ZIP zip\r\n%ARC   ZIP zip\r\n", Centred(kNoPackers)},
+        StopCase{"ZipBannerTooLong",
+                 "BANNERFILE /bbs/long.txt\r\nARC   ARJ arj\r\nARC   ZIP =ZIPCOMMENT\r\n"
+                 "LOGFILE /bbs/RUN.LOG\r\n",
+                 Centred(kZipBannerTooLong)},
+        StopCase{"ZipBannerWithEndSignature",
+                 "BANNERFILE /bbs/signature.txt\r\nARC   ZIP =zipcomment\r\n",
+                 Centred(kZipBannerSignature)},
+        StopCase{"ZipBannerBeforeTheList",
+                 "BANNERFILE /bbs/signature.txt\r\nARC   ZIP =ZIPCOMMENT\r\n"
+                 "FILEAREACTL /bbs/none.ctl\r\n",
+                 Centred(kZipBannerSignature)},
+        StopCase{"MissingBannerForZipComment",
+                 "BANNERFILE /bbs/nobanner.txt\r\nARC   ZIP =ZIPCOMMENT\r\n", Centred(kNoBanner)}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 class StopsInMemory : public MemoryTest {};
