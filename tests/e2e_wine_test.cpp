@@ -400,6 +400,93 @@ TEST_F(WineTest, AppendingCutsAtACtrlZInTheTail) {
   EXPECT_EQ(Log(), "old line\r\nPACKER ERROR (#1): exit 1\r\n");
 }
 
+// ---- ZIP comments in place ------------------------------------------------------
+
+// A real archive in the download directory, made by Info-ZIP's zip with the
+// options and, when given, an earlier comment.
+void MakeZip(const std::string& root, const std::string& path, const std::string& options,
+             const std::string& comment = "") {
+  WriteFile(root + "/payload.txt", std::string(3000, 'p') + "\n");
+  WriteFile(root + "/comment.txt", comment);
+  ASSERT_EQ(
+      RunShell("cd " + ShellQuote(root) + " && zip -q " + options + (comment.empty() ? "" : " -z") +
+               " " + ShellQuote(path) + " payload.txt < comment.txt"),
+      0);
+}
+
+// The times as "mtime atime", in seconds.
+std::string Times(const std::string& path) {
+  std::string times;
+  RunShell("stat -c '%Y %X' " + ShellQuote(path), &times);
+  return times;
+}
+
+TEST_F(WineTest, ZipCommentStampsRealArchivesAndKeepsTheirDates) {
+  const std::string root = root_.Path().string();
+  const std::string good[] = {Files() + "/DEFLATED.ZIP", Files() + "/STORED.ZIP",
+                              Files() + "/ZIP64.ZIP"};
+  MakeZip(root, good[0], "-9");
+  MakeZip(root, good[1], "-0", std::string(400, 'o') + "\n");
+  MakeZip(root, good[2], "-fz", "old\n");
+  const std::string cut = Files() + "/CUT.ZIP";
+  MakeZip(root, cut, "", "comment\n");
+  fs::resize_file(cut, fs::file_size(cut) - 2);
+  const std::string damaged = ReadFile(cut);
+  for (const std::string& path : good) {
+    RunShell("touch -m -d @981173106 " + ShellQuote(path) + " && touch -a -d @1012608000 " +
+             ShellQuote(path));
+  }
+  // The banner has lone LFs: the comment gets CR LF.
+  WriteFile(root_ / "BANNER.TXT", "Downloaded from THE WINE BOARD\nline two\n");
+  const std::string comment = "Downloaded from THE WINE BOARD\r\nline two\r\n";
+
+  const RunResult run =
+      Windows("ARC   ZIP =ZipComment\r\nKEEPDATE\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  // Before the readers, whose reads may change the access times.
+  for (const std::string& path : good) EXPECT_EQ(Times(path), "981173106 1012608000\n") << path;
+  for (const std::string& path : good) {
+    const ZipReaders read = ReadZip(path);
+    EXPECT_EQ(read.UnzipTest, 0) << path;
+    EXPECT_EQ(read.SevenZip, 0) << path;
+    EXPECT_EQ(read.Python, "True " + HexBytes(comment) + "\n") << path;
+  }
+  EXPECT_EQ(ReadFile(cut), damaged);
+  const std::string log = Log();
+  EXPECT_NE(log.find("  CHANGED BANNER AT DEFLATED.ZIP\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("ZIP ERROR (#3): =ZIPCOMMENT " + WinFiles() + "\\CUT.ZIP\r\n"),
+            std::string::npos)
+      << log;
+  ASSERT_EQ(run.Screen.size(), 25u);
+  EXPECT_NE(run.Screen[12].find("ZIP [    3]"), std::string::npos) << run.Screen[12];
+
+  // The Linux build finds the same comments and writes nothing.
+  const std::string before = ReadFile(good[0]);
+  const RunResult linux = Linux("ARC   ZIP =ZIPCOMMENT\r\n");
+  EXPECT_EQ(linux.ExitCode, 0);
+  EXPECT_EQ(ReadFile(good[0]), before);
+  EXPECT_EQ(Times(good[0]).substr(0, 10), "981173106 ");  // the read may change the access time
+}
+
+// Without a BANNERFILE line the banner is NUL, and the comments become empty;
+// a banner that cannot be a comment stops the run as on Linux.
+TEST_F(WineTest, ZipCommentFromTheNullDeviceAndTheBannerStop) {
+  const std::string path = Files() + "/A.ZIP";
+  MakeZip(root_.Path().string(), path, "", "an old comment\n");
+  WriteFile(root_ / "NOBANNER.CTL", ForWindows("ARC   ZIP =ZIPCOMMENT\r\n"));
+  const RunResult run = RunWindows(ShellQuote(WinPath(root_ / "NOBANNER.CTL")), Files());
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(ReadZip(path).Python, "True \n");
+
+  WriteFile(root_ / "BANNER.TXT", "PK\x05\x06");
+  const std::string before = ReadFile(path);
+  const RunResult stop = Windows("ARC   ZIP =ZIPCOMMENT\r\n");
+  EXPECT_EQ(stop.ExitCode, 1);
+  ASSERT_EQ(stop.Screen.size(), 25u) << stop.Output;
+  EXPECT_EQ(stop.Screen[1], Centred("DER BANNER ENTHAELT DiE ZiP-ENDEKENNUNG (PK 05h 06h)."));
+  EXPECT_EQ(ReadFile(path), before);
+}
+
 // ---- The runtime-error screen ----------------------------------------------------------
 
 TEST_F(WineTest, IncompleteIndexEndsWithTheErrorScreen) {
