@@ -48,6 +48,7 @@ TEST_P(CheckTest, ReportsTheLineAndWritesNothing) {
   // An index that is a directory: in fast mode the area cannot take its index.
   fs::create_directories(dir / "files/FILES.PNX");
   WriteFile(dir / "BANNER.TXT", "banner\r\n");
+  WriteFile(dir / "ZBANNER.TXT", "PK\x05\x06");  // no ZIP comment can hold it
   WriteFile(dir / "PENNONIX.CTL", WithDir(GetParam().Config, d));
   if (!GetParam().AreaList.empty()) {
     WriteFile(dir / "FILEAREA.CTL", WithDir(GetParam().AreaList, d));
@@ -123,6 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(kPacker) + "BANNERFILE $D/NOBANNER.TXT\r\n", "",
                     kConfig + ":2: the banner file cannot be opened: a run stops (\"DER "
                               "ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.\")"},
+        FindingCase{"BannerThatCannotBeAZipComment",
+                    "BANNERFILE $D/ZBANNER.TXT\r\nARC   ZIP =ZIPCOMMENT\r\n", "",
+                    kConfig + ":1: the banner cannot be a ZIP comment for =ZIPCOMMENT: a run "
+                              "stops (\"DER BANNER ENTHAELT DiE ZiP-ENDEKENNUNG (PK 05h 06h).\")"},
+        FindingCase{"ZipCommentWithMore", "ARC   ZIP =ZIPCOMMENT @NAME@\r\n", "",
+                    kConfig + ":1: =ZIPCOMMENT with more after it is a command for the "
+                              "interpreter, which has no such program: write the word alone"},
         FindingCase{"ElevenPackers",
                     [] {
                       std::string lines;

@@ -232,4 +232,53 @@ TEST_F(ZipCommentRunTest, TheWordWithMoreIsAnOutsideCommand) {
   EXPECT_TRUE(Contains(Log(), "PACKER ERROR (#127): =ZIPCOMMENT '" + path + "'\r\n")) << Log();
 }
 
+// --check names the built-in packer and what KEEPDATE does.
+TEST_F(ZipCommentRunTest, CheckShowsTheBuiltInPackerAndTheDates) {
+  WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" +
+                                        "\r\nKEEPDATE\r\nARC   ZIP =zipcomment\r\n"
+                                        "ARC   ARJ arj c @NAME@ -z@BANNER@ -y\r\n");
+  const RunResult run = RunPennonix("--check " + ShellQuote(root_ / "PENNONIX.CTL"), Files());
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(Contains(run.Output,
+                       "\nDates: kept (KEEPDATE): archives get back their times "
+                       "after a packer that succeeded\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output,
+                       "\n  1. \"ZIP\" =zipcomment (built in: the banner becomes the "
+                       "ZIP comment in place, no process is started)\n"
+                       "  2. \"ARJ\" arj c @NAME@ -z@BANNER@ -y\n"))
+      << run.Output;
+}
+
+// --dry-run examines each archive as a run would, and writes nothing.
+TEST_F(ZipCommentRunTest, DryRunSaysWhatZipCommentWouldDo) {
+  const std::string fresh = MakeZip("FRESH.ZIP", "-9", "old\n");
+  const std::string done = MakeZip("DONE.ZIP");
+  ASSERT_EQ(Run("ARC   ZIP =ZIPCOMMENT\r\n").ExitCode, 0);  // stamps both
+  MakeZip("FRESH.ZIP", "-9", "old\n");
+  const std::string cut = MakeZip("CUT.ZIP");
+  fs::resize_file(cut, fs::file_size(cut) - 1);
+  WriteFile(root_ / "PENNONIX.CTL",
+            "BANNERFILE " + root_ / "BANNER.TXT" + "\r\nFASTER\r\nARC   ZIP =ZIPCOMMENT\r\n");
+  const std::string before =
+      DescribeTree(root_.Path().string()) + ReadFile(fresh) + ReadFile(done) + ReadFile(cut);
+  const auto date = fs::last_write_time(fresh);
+  const RunResult run = RunPennonix("--dry-run " + ShellQuote(root_ / "PENNONIX.CTL"), Files());
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_TRUE(Contains(run.Output, fresh + ": =ZIPCOMMENT, the banner would become its comment\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, done + ": =ZIPCOMMENT, its comment is the banner already: "
+                                          "nothing would be written\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "ZIP ERROR (#3): =ZIPCOMMENT " + cut + "\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output,
+                       "0 commands would run, 1 archive would be stamped in place, 1 "
+                       "problem; nothing was started or written.\n"))
+      << run.Output;
+  EXPECT_EQ(DescribeTree(root_.Path().string()) + ReadFile(fresh) + ReadFile(done) + ReadFile(cut),
+            before);
+  EXPECT_EQ(fs::last_write_time(fresh), date);
+  EXPECT_FALSE(fs::exists(Files() + "/FILES.PNX"));
+}
+
 }  // namespace
