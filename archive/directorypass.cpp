@@ -36,6 +36,7 @@ constexpr uint16_t kPlainFiles = 0x20;
 
 const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 const char* const kInvalidName = "UNGUELTiGER DATEiNAME!";
+const char* const kRunEnding = "ABBRUCH... BiTTE WARTEN!";
 
 // Whether the index of the current directory is open and must be rebuilt
 // before the run ends.
@@ -122,11 +123,23 @@ bool StampInPlace(const std::string& archive, bool& written) {
   return false;
 }
 
+// A break (Ctrl-C, a request to end) ends the run here, between two
+// commands: what was stamped in the current directory stays recorded, and
+// the run ends with 255, without the closing lines of the log.
+void EndOnBreak() {
+  if (!DosBreakPending()) return;
+  ShowRunEnding();
+  DosFindClose(FoundFile);
+  if (gIndexOpen) RebuildIndex();
+  DosExit(255);
+}
+
 // One packer on the found file.
 void TryPacker() {
   const PackerEntry& packer = PackerTable.Packers[CurrentPacker];
   if (packer.Ext != FoundExt) return;
   if (IsIndexed(FoundFile.Name)) return;
+  EndOnBreak();
   ShowName(FoundFile.Name);
   ShowStatus("CHANGiNG BANNER...");
   const std::string archive = CurrentAreaPath() + FoundFile.Name;
@@ -166,6 +179,7 @@ void ReportLeftOutName() {
 // Esc ends the run; an extended key is read whole and dropped, as is any
 // other key.
 void PollKeyboard() {
+  EndOnBreak();
   if (!DosKeyPressed()) return;
   LastKey = DosReadKey();
   if (LastKey == 27) {
@@ -186,6 +200,7 @@ void ReportInvalidDirectory(const std::string& logText) {
 }
 
 void ProcessArea() {
+  EndOnBreak();
   AreaHeaderOpen = false;
   gIndexOpen = false;
   WriteAt(18, 12, 7, 0, "SEARCHiNG...");
@@ -230,13 +245,20 @@ const std::string& CurrentAreaPath() {
   return AreaList.Areas[CurrentArea];
 }
 
+void ShowRunEnding() {
+  ShowStatus(kRunEnding);
+}
+
 void ProcessAreas() {
   DrawMainScreen();
   DosGotoXY(32, 3);
   const DosTime now = DosGetTime();
   StartTime = {now.Hour, now.Minute, now.Second};
   if (RunSettings.LogLevel > 0) OpenLog();
+  // From here on the pass decides where a break ends the run.
+  DosDeferBreaks();
   const int areaCount = AreaList.AreaCount;
   for (CurrentArea = 1; CurrentArea <= areaCount; ++CurrentArea) ProcessArea();
+  EndOnBreak();
   FinishRun(0);
 }

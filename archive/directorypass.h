@@ -28,5 +28,8 @@ extern CountersRecord Counters;
 // The directory being worked on, with its closing separator.
 const std::string& CurrentAreaPath();
 
+// The status field says that the run ends, after the packer that runs.
+void ShowRunEnding();
+
 // Works through every area and ends the run; does not return.
 [[noreturn]] void ProcessAreas();

@@ -79,7 +79,12 @@ void RunCommand(const ExpandedCommand& command) {
   const std::string interpreter = comspec ? *comspec : DosDefaultInterpreter();
   PackerStatus = 0;
   int code = command.RefusedCode;
-  if (code == 0) code = DosRunCommand(interpreter, text, PackerStatus);
+  if (code == 0) code = DosStartCommand(interpreter, text);
+  // A break lets the packer finish; the status field says that the run ends
+  // after it.
+  if (code == 0) {
+    while ((code = DosWaitCommand(PackerStatus)) == kDosCommandRunning) ShowRunEnding();
+  }
   // A quiet run shows its last screen after any failed command.
   if (code != 0 || PackerStatus != 0) DosKeepFinalScreen();
   if (code != 0) {

@@ -1,23 +1,65 @@
 // commands.cpp: the run of a command through the interpreter, the same on
 // every host: the screen brought up to date, the terminal in its normal
 // modes while the command runs, and the whole screen drawn again after it,
-// since the command may have written over it.
+// since the command may have written over it. The command runs in a process
+// group of its own, out of reach of the terminal's Ctrl-C; a break while it
+// runs is told to the caller, and from the second one on the host
+// interrupts the command's process group.
 #include <cstdio>
 #include <string>
 
 #include "platform/dosservices.h"
 #include "platform/host.h"
 
-int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus) {
+namespace {
+
+// The breaks the caller has been told of while the command runs.
+int gBreaksSeen = 0;
+
+// After the command: key mode again and the whole screen drawn anew.
+void BackFromCommand() {
+  HostTerminalKeys();
+  RedrawScreen();
+  PresentScreen();
+  CheckBreak();
+}
+
+}  // namespace
+
+int DosStartCommand(const std::string& interpreter, const std::string& command) {
   CheckBreak();
   if (interpreter.empty()) return 2;
   PresentScreen();
   HostTerminalNormal();
   std::fflush(nullptr);
-  const int error = HostRunInterpreter(interpreter, command, exitStatus);
-  HostTerminalKeys();
-  RedrawScreen();
-  PresentScreen();
-  CheckBreak();
+  gBreaksSeen = 0;
+  const int error = HostStartInterpreter(interpreter, command);
+  if (error != 0) BackFromCommand();
   return error;
+}
+
+// The first break lets the command finish: the caller is told, and what it
+// puts on the screen then (the run is ending) is shown while the command
+// still runs. A second break interrupts the command, for a command that
+// hangs; a third one ends it for good, for a command that takes no
+// interrupt.
+int DosWaitCommand(int& exitStatus) {
+  PresentScreen();
+  const int result = HostWaitInterpreter(gBreaksSeen, exitStatus);
+  if (result != kDosCommandRunning) {
+    BackFromCommand();
+    return result;
+  }
+  const int breaks = HostBreakCount();
+  if (gBreaksSeen > 0) HostInterruptInterpreter(breaks >= 3);
+  gBreaksSeen = breaks;
+  return result;
+}
+
+int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus) {
+  int result = DosStartCommand(interpreter, command);
+  if (result != 0) return result;
+  while ((result = DosWaitCommand(exitStatus)) == kDosCommandRunning) {
+  }
+  return result;
 }

@@ -56,6 +56,18 @@ int DosPrintLine(const std::string& text, bool toErrors = false);
 bool DosErrorLocation(uint16_t& segment, uint16_t& offset);
 int DosErrorCode();
 
+// ---- Breaks -----------------------------------------------------------------
+// Ctrl-C, Ctrl-Break and the requests to end the process (SIGTERM, SIGHUP).
+// At first a break ends the process with 255 at the next service call.
+
+// Whether a break has come.
+bool DosBreakPending();
+
+// From now on a break no longer ends the process at a service call: the
+// program asks DosBreakPending where it may stop and ends the run itself.
+// While a break is pending, pauses and waits for keys return at once.
+void DosDeferBreaks();
+
 // ---- Program, arguments, environment ---------------------------------------
 
 std::string DosProgramPath();  // full path of the running program
@@ -232,9 +244,22 @@ struct DosCommandPiece {
 // command is then for the log only, with that value as it is.
 int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command);
 
-// Runs the command through the interpreter and waits for it. Returns 0 when
-// the interpreter was started, else the error code; the interpreter's exit
-// status (128 + signal number after a signal) goes to exitStatus.
+// Starts the command through the interpreter, in a process group of its own
+// (the terminal's Ctrl-C does not reach it). Returns 0 when the interpreter
+// was started, else the error code.
+int DosStartCommand(const std::string& interpreter, const std::string& command);
+
+// What DosWaitCommand gives while the command still runs.
+constexpr int kDosCommandRunning = -1;
+
+// Waits for the command started last. 0: it has ended, and its exit status
+// (128 + signal number after a signal) is in exitStatus. kDosCommandRunning:
+// a break came first and the command runs on; wait again. From the second
+// break on while the command runs, its process group is interrupted. Any
+// other code: its status could not be read, which is a failed start.
+int DosWaitCommand(int& exitStatus);
+
+// Starts the command and waits until it has ended, whatever breaks come.
 int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus);
 
 // ---- Clock and pauses ----------------------------------------------------------

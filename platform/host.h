@@ -26,6 +26,8 @@ void HostStartProcess();
 
 // Whether a break (Ctrl-C, Ctrl-Break, a termination request) is pending.
 bool HostBreakPending();
+// How many breaks have come since the start.
+int HostBreakCount();
 
 // The address the place of a run-time error is counted from: where the
 // program was loaded.
@@ -122,10 +124,19 @@ bool HostNameLeftOut(const std::string& name);
 
 // ---- Commands (commands.cpp) -----------------------------------------------
 
-// Starts the interpreter on the command and waits for it, with the terminal
-// in its normal modes already. Returns 0 when it was started, else the error
-// code; its exit status goes to exitStatus.
-int HostRunInterpreter(const std::string& interpreter, const std::string& command, int& exitStatus);
+// Starts the interpreter on the command in a process group of its own, with
+// the terminal in its normal modes already and the null device as its
+// input. Returns 0 when it was started, else the error code.
+int HostStartInterpreter(const std::string& interpreter, const std::string& command);
+// Waits for the interpreter started last until it has ended (0 and its exit
+// status, or the code when its status cannot be read), or until more than
+// `seenBreaks` breaks have come since the start of the process
+// (kDosCommandRunning). A break that comes just as the wait begins is not
+// missed.
+int HostWaitInterpreter(int seenBreaks, int& exitStatus);
+// Interrupts the process group of the interpreter that runs: as Ctrl-C
+// would, or for good when `hard`.
+void HostInterruptInterpreter(bool hard);
 
 // ---- Screen (renderer.cpp) -------------------------------------------------
 
@@ -189,6 +200,9 @@ bool ProcessEnding();  // the end of the process has begun
 // Ends the process as DosExit(255) when a break is pending. Does nothing once
 // the end of the process has begun, so that exit handlers can still use files.
 void CheckBreak();
+// Whether the program has taken the breaks over (DosDeferBreaks): a call that
+// a signal interrupted is made again then, since the break ends nothing.
+bool BreaksDeferred();
 // The program name as DosInit found it; "" when there is none.
 std::string ProgramNameArgument();
 // For a host that runs the program more than once in one process (the

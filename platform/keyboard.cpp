@@ -26,12 +26,13 @@ bool DosKeyPressed() {
   return !gKeys.empty();
 }
 
-// Waits for a key. Without a keyboard there is none to wait for: 0.
+// Waits for a key. Without a keyboard there is none to wait for, and while
+// a break waits for the program to end the run nobody waits for one: 0.
 uint8_t DosReadKey() {
   CheckBreak();
   PresentScreen();
   while (gKeys.empty()) {
-    if (!HostKeyboardActive() || !HostReadKeys(true)) return 0;
+    if (HostBreakPending() || !HostKeyboardActive() || !HostReadKeys(true)) return 0;
     CheckBreak();
   }
   const uint8_t key = gKeys.front();

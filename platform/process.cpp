@@ -16,8 +16,9 @@ namespace {
 std::vector<std::string> gArgs;  // the program name and the arguments
 bool gStarted = false;           // DosInit has set up the process
 DosExitHandler gExitHandler = nullptr;
-bool gEnding = false;    // DosExit has begun
-bool gInAtExit = false;  // the end runs from exit(): exit() must not be called again
+bool gEnding = false;          // DosExit has begun
+bool gBreaksDeferred = false;  // the program ends the run on a break itself
+bool gInAtExit = false;        // the end runs from exit(): exit() must not be called again
 bool gHasErrorLocation = false;
 int gErrorCode = 0;
 uint16_t gErrorSegment = 0;
@@ -62,12 +63,25 @@ bool ProcessEnding() {
 }
 
 void CheckBreak() {
-  if (HostBreakPending() && !gEnding) DosExit(255);
+  if (HostBreakPending() && !gEnding && !gBreaksDeferred) DosExit(255);
+}
+
+bool BreaksDeferred() {
+  return gBreaksDeferred;
+}
+
+bool DosBreakPending() {
+  return HostBreakPending();
+}
+
+void DosDeferBreaks() {
+  gBreaksDeferred = true;
 }
 
 void ForgetProcessEnd() {
   gExitHandler = nullptr;
   gEnding = false;
+  gBreaksDeferred = false;
   gHasErrorLocation = false;
   gErrorCode = 0;
 }

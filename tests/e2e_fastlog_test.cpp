@@ -48,6 +48,23 @@ TEST_F(FastLogTest, LogThatCannotBeCreatedTurnsLoggingOff) {
   EXPECT_EQ(Seen().size(), 4 * (Files().size() + 7));  // the runs went on
 }
 
+// Some schedulers start their jobs with SIGCHLD ignored and blocked; the
+// program's packers are still known to fail or succeed: a failed one is a
+// PACKER ERROR and is not indexed.
+TEST_F(FastLogTest, StartedWithSigchldIgnoredAndBlocked) {
+  WriteFile(Files() + "/A.ZIP", "a");
+  WriteFile(Files() + "/B.ARJ", "b");
+  WriteFile(root_ / "PENNONIX.CTL", "ARC   ZIP false\r\nARC   ARJ true\r\nFASTER\r\nLOGFILE " +
+                                        root_ / "RUN.LOG" + "\r\nLOGLEVEL 1 new\r\n");
+  const std::string wrapper =
+      "perl -e 'use POSIX; $SIG{CHLD} = \"IGNORE\"; "
+      "sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGCHLD)); exec @ARGV or exit 99'";
+  const RunResult run = RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), Files(), wrapper);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(ReadFile(root_ / "RUN.LOG"), "PACKER ERROR (#1): false\r\n");
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("B.ARJ"));
+}
+
 // The rows of the error screen as printed.
 void ExpectErrorScreen(const RunResult& run, int code) {
   ASSERT_EQ(run.Screen.size(), 25u) << run.Output;

@@ -316,8 +316,9 @@ TEST_F(TerminalRunTest, EscEndsThePassAfterTheCurrentArchive) {
 // Cursor and function keys typed during the pass are read whole and dropped:
 // none of them is taken for Esc, and nothing of them stays on the screen.
 TEST_F(TerminalRunTest, ExtendedKeysAreIgnored) {
-  const std::vector<std::string> keys = {"Up", "F1", "F5",
-                                         "NPage"};  // ESC [ A, ESC O P, ESC [ 15 ~, ESC [ 6 ~
+  // ESC [ A, ESC O P, ESC [ 15 ~, ESC [ 6 ~, and a NUL byte, which is a whole
+  // key of its own (0, 3): the pass must not wait for another byte after it.
+  const std::vector<std::string> keys = {"Up", "F1", "F5", "NPage", "C-Space"};
   for (std::size_t i = 0; i < keys.size(); ++i)
     WriteFile(Files() + "/" + std::string(1, 'A' + i) + ".ZIP", "x");
   const std::string started = root_ / "started";
@@ -336,7 +337,7 @@ TEST_F(TerminalRunTest, ExtendedKeysAreIgnored) {
   EXPECT_EQ(Lines(ReadFile(seen)).size(), keys.size()) << ReadFile(seen);
   const TerminalScreen after = pane_->Capture();
   for (int row = 1; row <= 11; ++row) EXPECT_EQ(after.Row(row), before.Row(row)) << "row " << row;
-  EXPECT_EQ(after.Text(73, 13, 5), "    4");
+  EXPECT_EQ(after.Text(73, 13, 5), "    5");
   EXPECT_NE(after.Row(18).find(kFarewell), std::string::npos) << after.Dump();
   for (int row = 19; row <= 25; ++row) EXPECT_EQ(after.Row(row), "") << "row " << row;
   EXPECT_FALSE(after.Contains("^[")) << after.Dump();
@@ -345,8 +346,9 @@ TEST_F(TerminalRunTest, ExtendedKeysAreIgnored) {
 }
 
 // Ctrl-C while the program itself waits (here the message about a missing
-// directory) ends the run with 255: no error screen, no log footer, and the
-// terminal echoes typed lines again.
+// directory) ends the run at once with 255: no error screen, no log footer,
+// the status field says that the run ends, and the terminal echoes typed
+// lines again.
 TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
   for (const char* dir : {"first", "later"}) {
     fs::create_directories(Files() + "/" + dir);
@@ -364,17 +366,23 @@ TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
 
   EXPECT_EQ(ReadFile(seen), Files() + "/first/A.ZIP\n");
   const TerminalScreen screen = pane_->Capture();
-  for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(screen.Row(row), before.Row(row)) << "row " << row;  // no echo
+  for (int row = 1; row <= 25; ++row) {
+    if (row != 12) {
+      EXPECT_EQ(screen.Row(row), before.Row(row)) << "row " << row;  // no echo
+    }
+  }
+  EXPECT_EQ(screen.Text(33, 12, 33), kRunEnding + std::string(33 - kRunEnding.size(), ' '))
+      << screen.Dump();
   EXPECT_FALSE(screen.Contains("RUNTIME ERROR")) << screen.Dump();
   EXPECT_FALSE(screen.Contains(kFarewell)) << screen.Dump();
   EXPECT_EQ(screen.Text(1, 11, 1), kDoubleDownRight) << screen.Dump();
   const std::string log = ReadFile(root_ / "RUN.LOG");
-  EXPECT_NE(log.find(LogAreaStart(Files() + "/first/") + LogChanged("A.ZIP") + kLogAreaEnd),
+  EXPECT_NE(log.find(LogAreaStart(Files() + "/first/") + LogChanged("A.ZIP") + kLogAreaEnd +
+                     kInvalidDirectory + " [" + Files() + "/none/]\r\n"),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("on for"), std::string::npos) << log;
-  EXPECT_EQ(log.find("UNGUELTiGES"), std::string::npos) << log;
+  EXPECT_EQ(log.find("later"), std::string::npos) << log;
 
   ExpectModesRestored();
   pane_->Type("typed again");
@@ -384,25 +392,58 @@ TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
   EXPECT_TRUE(pane_->Capture().Contains("typed again")) << pane_->Capture().Dump();
 }
 
-// Ctrl-C while a packer runs ends that packer only; the pass goes on.
-TEST_F(TerminalRunTest, CtrlCDuringAPackerEndsOnlyThePacker) {
+// Ctrl-C while a packer runs never reaches the packer: the status field says
+// that the run ends while the packer still works, the packer finishes, the
+// archive it did is indexed, and the run ends with 255 without the log's
+// closing lines and without starting another packer.
+TEST_F(TerminalRunTest, CtrlCDuringAPackerLetsItFinishThenEndsTheRun) {
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) WriteFile(Files() + "/" + name, name);
   const std::string started = root_ / "started";
   const std::string seen = root_ / "seen";
-  Start(Config("ARC   ZIP " + HeldPacker() + "\r\n"));
+  Start(Config("ARC   ZIP " + HeldPacker() + "\r\nFASTER\r\nLOGFILE " + root_ / "RUN.LOG" +
+               "\r\nLOGLEVEL 2 new\r\n"));
   ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
   pane_->SendKeys("C-c");
-  pane_->Sync();
-  Release(2);  // the first one is never let go: Ctrl-C ends it
-  Release(3);
-  ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+  ASSERT_TRUE(WaitForScreen(kRunEnding)) << pane_->Capture().Dump();
+  EXPECT_FALSE(fs::exists(Run("status"))) << "the packer is still held";
+  Release(1);
+  ASSERT_EQ(WaitForExit(), 255) << pane_->Capture().Dump();
 
   const std::vector<std::string> begun = Lines(ReadFile(started));
-  EXPECT_EQ(begun.size(), 3u);
-  std::vector<std::string> rest(begun.begin() + 1, begun.end());
-  EXPECT_EQ(Lines(ReadFile(seen)), rest);
+  ASSERT_EQ(begun.size(), 1u) << ReadFile(started);
+  EXPECT_EQ(ReadFile(seen), begun[0] + "\n") << "the packer was not cut short";
+  const std::string name = fs::path(begun[0]).filename().string();
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord(name));
+  EXPECT_FALSE(fs::exists(Files() + "/FILES.$$$"));
+  const std::string log = ReadFile(root_ / "RUN.LOG");
+  EXPECT_NE(log.find(LogAreaStart(Files() + "/") + LogIndexed(name)), std::string::npos) << log;
+  EXPECT_EQ(log.find("on for"), std::string::npos) << log;
   const TerminalScreen screen = pane_->Capture();
-  EXPECT_NE(screen.Row(18).find(kFarewell), std::string::npos) << screen.Dump();
+  EXPECT_TRUE(screen.Contains(kRunEnding)) << screen.Dump();
+  EXPECT_FALSE(screen.Contains(kFarewell)) << screen.Dump();
+  ExpectModesRestored();
+}
+
+// A second Ctrl-C while the packer still runs interrupts it, for a packer
+// that hangs; what it did not finish is not indexed, and the run ends the
+// same way.
+TEST_F(TerminalRunTest, SecondCtrlCInterruptsAPackerThatHangs) {
+  WriteFile(Files() + "/A.ZIP", "a");
+  WriteFile(Files() + "/B.ZIP", "b");
+  const std::string started = root_ / "started";
+  Start(Config("ARC   ZIP " + HeldPacker() + "\r\nFASTER\r\nLOGFILE " + root_ / "RUN.LOG" +
+               "\r\nLOGLEVEL 1 new\r\n"));
+  ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
+  pane_->SendKeys("C-c");
+  ASSERT_TRUE(WaitForScreen(kRunEnding)) << pane_->Capture().Dump();
+  pane_->SendKeys("C-c");
+  ASSERT_EQ(WaitForExit(), 255) << pane_->Capture().Dump();
+
+  EXPECT_EQ(Lines(ReadFile(started)).size(), 1u);
+  EXPECT_FALSE(fs::exists(root_ / "seen"));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), "");
+  EXPECT_EQ(ReadFile(root_ / "RUN.LOG").substr(0, 20), "PACKER ERROR (#130):")
+      << ReadFile(root_ / "RUN.LOG");
   ExpectModesRestored();
 }
 

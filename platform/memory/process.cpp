@@ -22,6 +22,10 @@ bool HostBreakPending() {
   return MemoryHost.BreakPending;
 }
 
+int HostBreakCount() {
+  return MemoryHost.BreakPending ? 1 : 0;
+}
+
 uintptr_t HostProgramBase() {
   return 0;
 }
@@ -136,12 +140,27 @@ int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& comm
   return JoinShellCommand(pieces, command);
 }
 
-// Records the command; what it does and its exit status are the test's.
-int HostRunInterpreter(const std::string& interpreter, const std::string& command,
-                       int& exitStatus) {
+namespace {
+
+int gCommandStatus = 0;  // what the command started last ended with
+
+}  // namespace
+
+// Records the command; what it does and its exit status are the test's. A
+// command that presses Ctrl-C (sets BreakPending) has the wait see the break
+// before its end.
+int HostStartInterpreter(const std::string& interpreter, const std::string& command) {
   if (int code = InjectedFault(MemoryCall::Command, MemoryPath(interpreter))) return code;
   if (MemoryHost.Interpreters.count(interpreter) == 0) return 2;
   MemoryHost.Commands.push_back(MemoryCommand{interpreter, command});
-  exitStatus = MemoryHost.OnCommand ? MemoryHost.OnCommand(command) : 0;
+  gCommandStatus = MemoryHost.OnCommand ? MemoryHost.OnCommand(command) : 0;
   return 0;
 }
+
+int HostWaitInterpreter(int seenBreaks, int& exitStatus) {
+  if (HostBreakCount() > seenBreaks) return kDosCommandRunning;
+  exitStatus = gCommandStatus;
+  return 0;
+}
+
+void HostInterruptInterpreter(bool) {}

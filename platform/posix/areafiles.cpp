@@ -44,7 +44,7 @@ struct OwnedFd {
 int OpenRetried(const std::string& path, int flags, mode_t mode = 0) {
   for (;;) {
     const int fd = open(path.c_str(), flags | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EINTR || PosixInterrupted()) return fd;
+    if (fd >= 0 || errno != EINTR || !PosixRetryAfterSignal()) return fd;
   }
 }
 

@@ -38,7 +38,8 @@ DosTime DosGetTime() {
                  static_cast<uint16_t>(nanoseconds / 10000000)};
 }
 
-// PosixPoll ends the process when a break arrives meanwhile.
+// PosixPoll ends the process when a break arrives meanwhile; while the
+// program takes the breaks itself, the pause ends at once.
 void HostPause(uint32_t microseconds) {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -50,6 +51,6 @@ void HostPause(uint32_t microseconds) {
     const struct timespec pause {
       static_cast<time_t>(left / kNanoseconds), static_cast<long>(left % kNanoseconds)
     };
-    if (PosixPoll(nullptr, 0, &pause) < 0 && errno != EINTR) return;
+    if (PosixPoll(nullptr, 0, &pause) < 0 && (errno != EINTR || gPosixBreaks != 0)) return;
   }
 }

@@ -1,8 +1,12 @@
-// commands.cpp: the shell's quoting for commands, and starting the interpreter as
-// "interpreter -c command", the way system(3) does: Ctrl-C left to the child,
-// input from the null device.
+// commands.cpp: the shell's quoting for commands, and the interpreter
+// started as "interpreter -c command" in a process group of its own, with its
+// input from the null device. The terminal's Ctrl-C reaches only the
+// program, which lets the command finish; the wait can tell a break from the
+// end of the command without missing either.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,30 +22,35 @@ extern char** environ;
 
 namespace {
 
-// Ignores Ctrl-C and Ctrl-\ while a command runs; the saved actions come back
-// afterwards.
-struct IgnoredSignals {
-  struct sigaction Interrupt {};
-  struct sigaction Quit {};
-};
+// Without a descriptor for the child (a kernel before 5.3), the wait looks
+// at the child this often.
+constexpr long kPollNanoseconds = 20000000;
 
-IgnoredSignals IgnoreKeyboardSignals() {
-  IgnoredSignals saved;
+// The interpreter that runs: its process (and process group) and the
+// descriptor that becomes readable when it ends.
+pid_t gChild = -1;
+int gChildFd = -1;
+
+// Ctrl-\ while a command runs stays with the command, as with system(3).
+struct sigaction gSavedQuit {};
+
+void IgnoreQuit() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &saved.Interrupt);
-  sigaction(SIGQUIT, &ignore, &saved.Quit);
-  return saved;
+  sigaction(SIGQUIT, &ignore, &gSavedQuit);
 }
 
-void RestoreKeyboardSignals(const IgnoredSignals& saved) {
-  sigaction(SIGINT, &saved.Interrupt, nullptr);
-  sigaction(SIGQUIT, &saved.Quit, nullptr);
+void RestoreQuit() {
+  sigaction(SIGQUIT, &gSavedQuit, nullptr);
 }
 
 // Starts the interpreter; returns posix_spawn's error number (glibc reports a
-// failed exec there too).
+// failed exec there too). The child gets back the default actions of the
+// signals that the program ignores for itself (a SIGINT ignored from the
+// start stays ignored); SIGTTOU is ignored for it, so that a command in its
+// background process group can still write to a terminal set to "tostop"
+// and change its modes.
 int Spawn(const std::string& interpreter, const std::string& command, pid_t& child) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -51,29 +60,47 @@ int Spawn(const std::string& interpreter, const std::string& command, pid_t& chi
   sigset_t defaults;
   sigemptyset(&defaults);
   if (!PosixSigintIgnoredAtStart()) sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  sigaddset(&defaults, SIGPIPE);  // ignored by the program, not by its commands
+  for (int signal : {SIGQUIT, SIGPIPE}) sigaddset(&defaults, signal);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   sigset_t noneBlocked;
   sigemptyset(&noneBlocked);
   posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction savedTtou {};
+  sigaction(SIGTTOU, &ignore, &savedTtou);
   const char* argv[] = {interpreter.c_str(), "-c", command.c_str(), nullptr};
   const int result = posix_spawnp(&child, interpreter.c_str(), &actions, &attributes,
                                   const_cast<char* const*>(argv), environ);
+  sigaction(SIGTTOU, &savedTtou, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return result;
 }
 
-// Waits for the child; a break meanwhile is handled after it has ended.
-int WaitFor(pid_t child) {
+// The child's status once it has ended: 1 and the status, 0 while it runs,
+// -1 (errno set) when it cannot be read, as when SIGCHLD was ignored and the
+// system took the status away.
+int Reap(int& exitStatus) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
+  pid_t got;
+  while ((got = waitpid(gChild, &status, WNOHANG)) < 0 && errno == EINTR) {
   }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  if (got == 0) return 0;
+  if (got < 0) return -1;
+  exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return 1;
+}
+
+void Forget() {
+  if (gChildFd >= 0) close(gChildFd);
+  gChildFd = -1;
+  gChild = -1;
+  RestoreQuit();
 }
 
 }  // namespace
@@ -82,12 +109,52 @@ int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& comm
   return JoinShellCommand(pieces, command);
 }
 
-int HostRunInterpreter(const std::string& interpreter, const std::string& command,
-                       int& exitStatus) {
-  const IgnoredSignals saved = IgnoreKeyboardSignals();
-  pid_t child = 0;
-  const int spawnError = Spawn(interpreter, command, child);
-  if (spawnError == 0) exitStatus = WaitFor(child);
-  RestoreKeyboardSignals(saved);
-  return spawnError == 0 ? 0 : PosixErrorCode(spawnError);
+int HostStartInterpreter(const std::string& interpreter, const std::string& command) {
+  IgnoreQuit();
+  pid_t child = -1;
+  if (int error = Spawn(interpreter, command, child)) {
+    RestoreQuit();
+    return PosixErrorCode(error);
+  }
+  gChild = child;
+  // A pidfd is opened with FD_CLOEXEC.
+  gChildFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  return 0;
+}
+
+// The break signals are blocked while the count and the child are looked
+// at, and unblocked only inside the wait, so neither a break nor the end of
+// the child slips in between.
+int HostWaitInterpreter(int seenBreaks, int& exitStatus) {
+  if (gChild < 0) return PosixErrorCode(ECHILD);
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&breaks, signal);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  int result = kDosCommandRunning;
+  for (;;) {
+    const int reaped = Reap(exitStatus);
+    if (reaped != 0) {
+      result = reaped > 0 ? 0 : PosixErrorCode(errno);
+      Forget();
+      break;
+    }
+    if (gPosixBreaks > seenBreaks) break;
+    struct pollfd ended {
+      gChildFd, POLLIN, 0
+    };
+    const struct timespec step { 0, kPollNanoseconds };
+    ppoll(gChildFd >= 0 ? &ended : nullptr, gChildFd >= 0 ? 1 : 0, gChildFd >= 0 ? nullptr : &step,
+          &previous);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
+// A command stopped (by SIGTTIN, say) takes the interrupt once it goes on.
+void HostInterruptInterpreter(bool hard) {
+  if (gChild < 0) return;
+  kill(-gChild, hard ? SIGKILL : SIGINT);
+  if (!hard) kill(-gChild, SIGCONT);
 }

@@ -53,7 +53,7 @@ int Retried(Call call, size_t& done) {
       done = static_cast<size_t>(result);
       return 0;
     }
-    if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
+    if (errno != EINTR || !PosixRetryAfterSignal()) return PosixErrorCode(errno);
   }
 }
 
@@ -64,7 +64,7 @@ int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   if (mode != HostOpenMode::Read && IsReadOnlyFile(path)) return 5;
   int opened;
   while ((opened = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666)) < 0) {
-    if (errno != EINTR || PosixInterrupted()) return PosixErrorCode(errno);
+    if (errno != EINTR || !PosixRetryAfterSignal()) return PosixErrorCode(errno);
   }
   struct stat info {};
   if (fstat(opened, &info) == 0 && S_ISDIR(info.st_mode)) {

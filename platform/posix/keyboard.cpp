@@ -15,6 +15,7 @@ namespace {
 constexpr uint8_t kEscape = 27;
 constexpr int kSequenceWaitMs = 25;  // how long the rest of a sequence may take
 constexpr uint8_t kUnknownKey = 0xFF;
+constexpr uint8_t kCtrlAtScan = 3;
 constexpr size_t kMaxParameters = 16;
 
 struct KeyCode {
@@ -84,8 +85,15 @@ uint8_t ReadControlSequence() {
   return Lookup(kNumberKeys, sizeof kNumberKeys / sizeof kNumberKeys[0], number);
 }
 
-// Turns one byte that arrived, and what belongs to it, into key codes.
+// Turns one byte that arrived, and what belongs to it, into key codes. A NUL
+// byte (Ctrl-Space, Ctrl-@) is a key of its own: the extended key 0, 3, as
+// the PC keyboard gives Ctrl-@.
 void Decode(uint8_t byte) {
+  if (byte == 0) {
+    QueueKey(0);
+    QueueKey(kCtrlAtScan);
+    return;
+  }
   if (byte != kEscape) {
     QueueKey(byte);
     return;

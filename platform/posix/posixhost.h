@@ -13,17 +13,25 @@
 
 // ---- Break requests (process.cpp) ------------------------------------------
 
-// Set by the SIGINT, SIGTERM and SIGHUP handlers.
-extern volatile sig_atomic_t gPosixBreakRequested;
+// Counted up by the SIGINT, SIGTERM and SIGHUP handlers.
+extern volatile sig_atomic_t gPosixBreaks;
 
-// True when a system call that failed with EINTR must not be retried: a break
-// is pending (and CheckBreak did not end the process, as during the end).
+// For a wait that a signal interrupted: true when it must end, since a break
+// is pending (and CheckBreak did not end the process: the program takes the
+// breaks itself, or the end has begun).
 bool PosixInterrupted();
 
+// For a file operation that a signal interrupted: true when it is to be made
+// again. A break ends the process here (CheckBreak), except while the
+// program takes the breaks itself: then the operation is made again, since
+// the break will end the run in order.
+bool PosixRetryAfterSignal();
+
 // ppoll that cannot miss a break: the break signals are blocked while the
-// flag is tested and unblocked only inside the wait. Ends the process when a
-// break is pending (as CheckBreak); during the end it returns -1 with errno
-// EINTR instead. A null timeout waits without limit.
+// count is tested and unblocked only inside the wait. Ends the process when a
+// break is pending (as CheckBreak); during the end, and while the program
+// takes the breaks itself, it returns -1 with errno EINTR instead. A null
+// timeout waits without limit.
 int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout);
 
 // Whether SIGINT was ignored when the program started (then it stays ignored,

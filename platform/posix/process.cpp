@@ -15,30 +15,53 @@
 #include "platform/dosservices.h"
 #include "platform/posix/posixhost.h"
 
-volatile sig_atomic_t gPosixBreakRequested = 0;
+volatile sig_atomic_t gPosixBreaks = 0;
 
 namespace {
+
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 bool gSigintIgnored = false;
 
 void BreakSignal(int) {
-  gPosixBreakRequested = 1;
+  gPosixBreaks = gPosixBreaks + 1;
+}
+
+void AddBreakSignals(sigset_t& set) {
+  for (int signal : kBreakSignals) sigaddset(&set, signal);
 }
 
 // Installs the break handler without SA_RESTART, so that a blocking call
 // (an open of a FIFO, a read, a pause) returns EINTR and the service can end.
+// The break handlers do not interrupt one another, so that no break is lost
+// from the count.
 void CatchBreak(int signal) {
   struct sigaction action {};
   action.sa_handler = BreakSignal;
   sigemptyset(&action.sa_mask);
+  AddBreakSignals(action.sa_mask);
   action.sa_flags = 0;
   struct sigaction old {};
   sigaction(signal, &action, &old);
-  if (signal == SIGINT && old.sa_handler == SIG_IGN) {
-    // Started in the background: keep ignoring Ctrl-C, as shells expect.
-    sigaction(SIGINT, &old, nullptr);
-    gSigintIgnored = true;
+  // Started in the background or under nohup: Ctrl-C or the hang-up stays
+  // ignored, as whoever started the program asked.
+  if ((signal == SIGINT || signal == SIGHUP) && old.sa_handler == SIG_IGN) {
+    sigaction(signal, &old, nullptr);
+    if (signal == SIGINT) gSigintIgnored = true;
   }
+}
+
+// A status that cannot be read would make a failed packer look like one
+// that succeeded: SIGCHLD goes back to its default (an ignored SIGCHLD lets
+// children vanish without a status) and, with the break signals, is
+// unblocked, whatever the program was started with.
+void TakeSignalsBack() {
+  signal(SIGCHLD, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGCHLD);
+  AddBreakSignals(unblock);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 int FirstObjectBase(struct dl_phdr_info* info, size_t, void* data) {
@@ -56,7 +79,11 @@ uintptr_t HostProgramBase() {
 }
 
 bool HostBreakPending() {
-  return gPosixBreakRequested != 0;
+  return gPosixBreaks != 0;
+}
+
+int HostBreakCount() {
+  return gPosixBreaks;
 }
 
 [[noreturn]] void HostExit(int code) {
@@ -65,20 +92,23 @@ bool HostBreakPending() {
 
 bool PosixInterrupted() {
   CheckBreak();
-  return gPosixBreakRequested != 0;
+  return gPosixBreaks != 0;
+}
+
+bool PosixRetryAfterSignal() {
+  CheckBreak();
+  return gPosixBreaks == 0 || BreaksDeferred();
 }
 
 int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout) {
   sigset_t breaks;
   sigemptyset(&breaks);
-  sigaddset(&breaks, SIGINT);
-  sigaddset(&breaks, SIGTERM);
-  sigaddset(&breaks, SIGHUP);
+  AddBreakSignals(breaks);
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &breaks, &previous);
   int result = -1;
   errno = EINTR;
-  if (!gPosixBreakRequested) result = ppoll(fds, count, timeout, &previous);
+  if (!gPosixBreaks) result = ppoll(fds, count, timeout, &previous);
   const int saved = errno;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   CheckBreak();
@@ -95,9 +125,8 @@ std::vector<std::string> HostArguments(int argc, char** argv) {
 }
 
 void HostStartProcess() {
-  CatchBreak(SIGINT);
-  CatchBreak(SIGTERM);
-  CatchBreak(SIGHUP);
+  TakeSignalsBack();
+  for (int signal : kBreakSignals) CatchBreak(signal);
   // A closed pipe on standard output (pennonix | head) makes writes fail
   // instead of killing the process, so the exit code stays the program's.
   signal(SIGPIPE, SIG_IGN);

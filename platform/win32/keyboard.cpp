@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint8_t kEscape = 27;
+constexpr uint8_t kCtrlAtScan = 3;
 constexpr DWORD kAltOnly = LEFT_ALT_PRESSED;  // right Alt with Ctrl is AltGr
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 
@@ -43,8 +44,12 @@ void Decode(const KEY_EVENT_RECORD& key) {
   std::string codes;
   const wchar_t character = key.uChar.UnicodeChar;
   const bool alt = (key.dwControlKeyState & kAltOnly) != 0 && (key.dwControlKeyState & kCtrl) == 0;
+  const bool ctrl = (key.dwControlKeyState & kCtrl) != 0;
   if (key.wVirtualKeyCode == VK_ESCAPE) {
     codes = std::string(1, static_cast<char>(kEscape));  // some consoles give Esc no character
+  } else if (ctrl && !alt && (key.wVirtualKeyCode == VK_SPACE || key.wVirtualKeyCode == '2') &&
+             (character == 0 || character == L' ')) {
+    codes = {'\0', static_cast<char>(kCtrlAtScan)};  // Ctrl-Space, Ctrl-@: NUL, as on DOS
   } else if (character != 0 && !alt) {
     Win32Narrow(std::wstring(1, character), codes);
   } else {

@@ -17,25 +17,23 @@ namespace {
 // main thread can end it in order first.
 constexpr DWORD kCloseGraceMs = 4000;
 
-volatile LONG gBreakRequested = 0;
-volatile LONG gCommandRunning = 0;
-HANDLE gBreakEvent = nullptr;
+volatile LONG gBreaks = 0;
+HANDLE gBreakEvent = nullptr;    // set from the first break on
+HANDLE gBreakArrived = nullptr;  // set at every break, taken by one wait
 
 void RequestBreak() {
-  InterlockedExchange(&gBreakRequested, 1);
+  InterlockedIncrement(&gBreaks);
   if (gBreakEvent != nullptr) SetEvent(gBreakEvent);
+  if (gBreakArrived != nullptr) SetEvent(gBreakArrived);
 }
 
-// Runs on a thread of its own. Ctrl-C and Ctrl-Break end the run at the next
-// service call; while a command runs they are the command's alone. A closing
-// console ends the run whatever runs.
+// Runs on a thread of its own. Ctrl-C and Ctrl-Break are breaks, also while
+// a command runs (the command, in a process group of its own, does not take
+// Ctrl-C). A closing console is one too, and the handler holds the process
+// for a while, so that the main thread can end the run in order first.
 BOOL WINAPI BreakHandler(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    if (InterlockedCompareExchange(&gCommandRunning, 0, 0) == 0) RequestBreak();
-    return TRUE;
-  }
   RequestBreak();
-  Sleep(kCloseGraceMs);
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) Sleep(kCloseGraceMs);
   return TRUE;
 }
 
@@ -81,22 +79,27 @@ HANDLE Win32BreakEvent() {
   return gBreakEvent;
 }
 
+HANDLE Win32BreakArrived() {
+  return gBreakArrived;
+}
+
 bool HostBreakPending() {
-  return gBreakRequested != 0;
+  return InterlockedCompareExchange(&gBreaks, 0, 0) != 0;
+}
+
+int HostBreakCount() {
+  return static_cast<int>(InterlockedCompareExchange(&gBreaks, 0, 0));
 }
 
 [[noreturn]] void HostExit(int code) {
   std::exit(code);
 }
 
-void Win32SetCommandRunning(bool running) {
-  InterlockedExchange(&gCommandRunning, running ? 1 : 0);
-}
-
 void HostStartProcess() {
   // A drive that is not ready fails the call instead of asking the operator.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   gBreakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  gBreakArrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(BreakHandler, TRUE);
 }
 

@@ -20,8 +20,9 @@
 // closing); waits of the program wait on it too.
 HANDLE Win32BreakEvent();
 
-// While true, Ctrl-C and Ctrl-Break belong to the command that runs.
-void Win32SetCommandRunning(bool running);
+// Set at every break and reset by the wait that sees it: the wait for a
+// command learns of each break once.
+HANDLE Win32BreakArrived();
 
 // ---- Error numbers (errors.cpp) --------------------------------------------
 

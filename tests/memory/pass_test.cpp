@@ -173,18 +173,25 @@ TEST_F(PassTest, ExtendedKeysAndOtherKeysAreDropped) {
 }
 
 // A break (Ctrl-C, SIGTERM) while a packer runs ends the run after it with
-// 255: no error screen, no farewell, no log footer.
+// 255: no other packer starts, the status field says that the run ends, the
+// archive done is in the rebuilt index, and there is no error screen, no
+// farewell and no log footer.
 TEST_F(PassTest, BreakDuringAPackerEndsTheRunAfterIt) {
   PutFile("/files/A.ZIP", "x");
   PutFile("/files/B.ZIP", "x");
   OnEachCommand([](int) { MemoryHost.BreakPending = true; });
   const MemoryRunResult run =
-      Run("ARC   ZIP stamp @NAME@\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
+      Run("ARC   ZIP stamp @NAME@\r\nARC   ZIP other @NAME@\r\nFASTER\r\nLOGFILE /bbs/RUN.LOG\r\n"
+          "LOGLEVEL 2 new\r\n");
   EXPECT_EQ(run.ExitCode, 255);
-  EXPECT_EQ(CommandLines().size(), 1u);
+  EXPECT_EQ(CommandLines(), Lines{"stamp '/files/A.ZIP' >/dev/null"});
+  EXPECT_EQ(ScreenText(33, 12, static_cast<int>(kRunEnding.size())), kRunEnding);
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), IndexRecord("A.ZIP"));
+  EXPECT_FALSE(HasFile("/files/FILES.$$$"));
   EXPECT_NE(run.Screen[3], kErrorTitle);
   EXPECT_EQ(run.Screen[17], "");
   const std::string log = FileBytes("/bbs/RUN.LOG");
+  EXPECT_NE(log.find(LogIndexed("A.ZIP")), std::string::npos) << log;
   EXPECT_EQ(log.find(" - on for "), std::string::npos) << log;
 }
 

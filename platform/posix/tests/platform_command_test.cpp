@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,10 +91,21 @@ TEST(CommandTest, StandardInputIsTheNullDevice) {
   EXPECT_EQ(status, 0) << "reading gives the end at once";
 }
 
-TEST(CommandTest, CtrlCDuringTheCommandDoesNotReachTheProgram) {
-  // Without the program ignoring SIGINT meanwhile this kills the test runner.
+// The terminal sends Ctrl-C to its foreground process group, the program's:
+// the interpreter leads a group of its own.
+TEST(CommandTest, TheInterpreterLeadsAProcessGroupOfItsOwn) {
   int status = -1;
-  ASSERT_EQ(RunShell("kill -INT $PPID; kill -QUIT $PPID; exit 4", status), 0);
+  ASSERT_EQ(RunShell("test \"$(cut -d' ' -f5 /proc/$$/stat)\" = $$ && "
+                     "test \"$(cut -d' ' -f5 /proc/$PPID/stat)\" != $$",
+                     status),
+            0);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(CommandTest, CtrlQuitDuringTheCommandDoesNotReachTheProgram) {
+  // Without the program ignoring SIGQUIT meanwhile this kills the test runner.
+  int status = -1;
+  ASSERT_EQ(RunShell("kill -QUIT $PPID; exit 4", status), 0);
   EXPECT_EQ(status, 4);
 }
 
@@ -152,6 +165,88 @@ void TerminatedDuringACommand() {
 
 TEST(CommandDeathTest, TerminationDuringACommandEndsAfterIt) {
   EXPECT_EXIT(TerminatedDuringACommand(), testing::ExitedWithCode(255), "");
+}
+
+// Breaks that the command sends to the program while it runs, with the
+// program taking the breaks itself: the first lets the command finish, the
+// second interrupts it, a third ends it for good.
+struct BreakCase {
+  const char* What;
+  const char* Command;
+  int Status;     // the command's exit status
+  bool Finished;  // it got to its end
+  int Breaks;     // the breaks the waits reported
+};
+
+const BreakCase kBreakCases[] = {
+    {"one break", "kill -INT $PPID; sleep 0.2; touch DONE; exit 4", 4, true, 1},
+    {"two breaks", "kill -INT $PPID; sleep 0.3; kill -INT $PPID; sleep 5; touch DONE", 128 + 2,
+     false, 2},
+    {"three breaks, interrupts ignored",
+     "trap '' INT; kill -INT $PPID; sleep 0.3; kill -INT $PPID; sleep 0.3; kill -INT $PPID; "
+     "sleep 5; touch DONE",
+     128 + 9, false, 3},
+    {"a termination request", "kill -TERM $PPID; sleep 0.2; touch DONE; exit 0", 0, true, 1},
+};
+
+// Exit code 0 when the case went as it should.
+void BreaksWhileACommandRuns(const BreakCase& c, const std::string& dir) {
+  RedirectStdout();
+  char name[] = "pennonix";
+  char* argv[] = {name, nullptr};
+  DosInit(1, argv);
+  DosDeferBreaks();
+  if (chdir(dir.c_str()) != 0) _exit(10);
+  if (DosStartCommand("/bin/sh", c.Command) != 0) _exit(11);
+  int status = -1;
+  int breaks = 0;
+  int result;
+  while ((result = DosWaitCommand(status)) == kDosCommandRunning) ++breaks;
+  if (result != 0) _exit(12);
+  if (status != c.Status) _exit(13);
+  if (breaks != c.Breaks) _exit(14);
+  if (std::filesystem::exists(dir + "/DONE") != c.Finished) _exit(15);
+  if (!DosBreakPending()) _exit(16);
+  _exit(0);
+}
+
+TEST(CommandDeathTest, BreaksWhileACommandRuns) {
+  for (const BreakCase& c : kBreakCases) {
+    SCOPED_TRACE(c.What);
+    TempDir scratch;
+    EXPECT_EXIT(BreaksWhileACommandRuns(c, scratch.Path().string()), testing::ExitedWithCode(0),
+                "");
+  }
+}
+
+// SIGCHLD ignored lets the system take a child's status away: ignored (and
+// blocked) when the program starts, it is set back; ignored later, the
+// status that cannot be read is a failed start, never a success.
+void ChildStatusWithSigchldIgnored(bool beforeStart) {
+  RedirectStdout();
+  if (beforeStart) {
+    signal(SIGCHLD, SIG_IGN);
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, nullptr);
+  }
+  char name[] = "pennonix";
+  char* argv[] = {name, nullptr};
+  DosInit(1, argv);
+  if (!beforeStart) signal(SIGCHLD, SIG_IGN);
+  int status = -1;
+  const int result = DosRunCommand("/bin/sh", "exit 3", status);
+  if (beforeStart) _exit(result == 0 && status == 3 ? 0 : 1);
+  _exit(result != 0 && status == -1 ? 0 : 2);
+}
+
+TEST(CommandDeathTest, SigchldIgnoredAtStartIsSetBack) {
+  EXPECT_EXIT(ChildStatusWithSigchldIgnored(true), testing::ExitedWithCode(0), "");
+}
+
+TEST(CommandDeathTest, AStatusThatCannotBeReadIsAFailedStart) {
+  EXPECT_EXIT(ChildStatusWithSigchldIgnored(false), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
