@@ -74,8 +74,8 @@ void CountSuccess() {
     ++Counters.OtherCount;
   }
   ShowCount(static_cast<uint8_t>(CurrentPacker));
-  if (RunSettings.FastMode) {
-    AddToIndex(FoundFile.Name);
+  const bool indexed = RunSettings.FastMode && AddToIndex(FoundFile.Name);
+  if (indexed) {
     if (RunSettings.LogLevel > 1) {
       LogAreaHeader();
       LogLine("  CHANGED AND iNDEXED " + FoundFile.Name);

@@ -68,7 +68,8 @@ void DryRunProblem(const std::string& text) {
 
 bool DryRunIndexUsable() {
   return DosCanCreateRecords(CurrentAreaPath() + "FILES.PNX") &&
-         DosCanCreateRecords(CurrentAreaPath() + "FILES.$$$");
+         DosCanCreateRecords(CurrentAreaPath() + "FILES.$$$") &&
+         DosCanCreateRecords(CurrentAreaPath() + "FILES.PNL");
 }
 
 void FinishDryRun() {

@@ -1,8 +1,9 @@
 // processedindex.cpp: the fast-mode index. Besides the records on disk, every
-// name of the directory's index is held in a hash set, so a lookup costs the
-// same however long the index is. The new index is written under a temporary
-// name and put in place of "FILES.PNX" in one step, so a failure while it is
-// written never costs the entries already recorded.
+// name of the directory's index is held in the compact name set, so a lookup
+// costs the same however long the index is. Names longer than a record holds
+// are kept in "FILES.PNL" beside it. The new index is written under a
+// temporary name and put in place of "FILES.PNX" in one step, so a failure
+// while it is written never costs the entries already recorded.
 //
 // Strangers fill the download areas. The index files are opened only as
 // regular files (never through a link, never a FIFO or a device), the
@@ -12,10 +13,11 @@
 #include "archive/processedindex.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "archive/directorypass.h"
 #include "archive/dryrun.h"
+#include "archive/longnameindex.h"
+#include "archive/nameset.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
@@ -33,7 +35,6 @@ constexpr int kNotAPlainFile = 5;
 
 DosHandle gIndexFile = -1;
 DosHandle gTempIndexFile = -1;
-std::unordered_set<std::string> gIndexedNames;
 
 std::string IndexPath() {
   return CurrentAreaPath() + "FILES.PNX";
@@ -45,13 +46,6 @@ std::string TempIndexPath() {
 
 std::string RecordName(const uint8_t* record) {
   return std::string(reinterpret_cast<const char*>(record + 1), record[0]);
-}
-
-// Names are compared under the host's rule: byte for byte where names keep
-// their letter case, both sides folded as the file system folds them where
-// they do not.
-std::string LookupKey(const std::string& name) {
-  return DosNameKey(name);
 }
 
 // Keeps an old entry whose archive still exists: the first 300 in memory,
@@ -66,20 +60,36 @@ void KeepEntry() {
   } else if (!DryRun) {
     CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
   }
-  gIndexedNames.insert(LookupKey(name));
+  AddToNameSet(name);
+}
+
+// Gives the directory's index up before anything was read from it: the
+// files that were made for it are taken away again.
+bool GiveUpIndex(bool indexMade) {
+  if (gIndexFile != -1) CheckIo(DosClose(gIndexFile));
+  gIndexFile = -1;
+  if (gTempIndexFile != -1) {
+    CheckIo(DosClose(gTempIndexFile));
+    CheckIo(DosErase(TempIndexPath()));
+  }
+  gTempIndexFile = -1;
+  if (indexMade) CheckIo(DosErase(IndexPath()));
+  return false;
 }
 
 }  // namespace
 
 // A dry run reads the index that is there and creates nothing: an index
-// that a run would create starts empty. A "FILES.$$$" that is not a plain
-// file leaves the area's index unusable too; a "FILES.PNX" made for it is
-// taken away again.
+// that a run would create starts empty. A "FILES.$$$" or "FILES.PNL" that
+// is not a plain file leaves the area's index unusable too; a "FILES.PNX"
+// made for it is taken away again.
 bool PrepareIndex() {
   IndexCount = 0;
-  gIndexedNames.clear();
+  ClearNameSet();
+  gIndexFile = -1;
+  gTempIndexFile = -1;
   if (DryRun) {
-    if (!DryRunIndexUsable()) return false;
+    if (!DryRunIndexUsable() || !PrepareLongNames()) return false;
     if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
       gIndexFile = -1;
       return true;
@@ -92,12 +102,11 @@ bool PrepareIndex() {
     }
     const int temp = DosCreateRecords(TempIndexPath(), kIndexRecordSize, gTempIndexFile);
     if (temp == kNotAPlainFile) {
-      CheckIo(DosClose(gIndexFile));
-      gIndexFile = -1;
-      if (made) CheckIo(DosErase(IndexPath()));
-      return false;
+      gTempIndexFile = -1;
+      return GiveUpIndex(made);
     }
     CheckIo(temp);
+    if (!PrepareLongNames()) return GiveUpIndex(made);
   }
   for (;;) {
     bool eof = true;
@@ -111,24 +120,27 @@ bool PrepareIndex() {
 
 bool IsIndexed(const std::string& name) {
   if (!RunSettings.FastMode) return false;
-  return gIndexedNames.count(LookupKey(name)) != 0;
+  return NameSetHolds(name);
 }
 
-// A name longer than a record holds cannot be recorded; its archive is
-// handed to its packer on every run.
-void AddToIndex(const std::string& name) {
-  if (name.size() > static_cast<std::size_t>(kIndexNameCapacity)) return;
-  IndexBuffer[0] = static_cast<uint8_t>(name.size());
-  std::memcpy(IndexBuffer + 1, name.data(), name.size());
-  if (!DryRun) CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
-  gIndexedNames.insert(LookupKey(name));
+// A name that a record holds goes into "FILES.$$$" at once; a longer one
+// stays in the name set until "FILES.PNL" is rebuilt.
+bool AddToIndex(const std::string& name) {
+  if (name.empty() || name.size() > static_cast<std::size_t>(kLongNameCapacity)) return false;
+  if (name.size() <= static_cast<std::size_t>(kIndexNameCapacity)) {
+    IndexBuffer[0] = static_cast<uint8_t>(name.size());
+    std::memcpy(IndexBuffer + 1, name.data(), name.size());
+    if (!DryRun) CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
+  }
+  AddToNameSet(name);
+  return true;
 }
 
 void RebuildIndex() {
   if (DryRun) {
     if (gIndexFile != -1) CheckIo(DosClose(gIndexFile));
     gIndexFile = -1;
-    gIndexedNames.clear();
+    ClearNameSet();
     return;
   }
   CheckIo(DosRewind(gTempIndexFile));
@@ -154,5 +166,6 @@ void RebuildIndex() {
   gTempIndexFile = -1;
   CheckIo(DosRename(newPath, IndexPath()));
   CheckIo(DosErase(TempIndexPath()));
-  gIndexedNames.clear();
+  RebuildLongNames(indexState);
+  ClearNameSet();
 }

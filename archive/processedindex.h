@@ -1,6 +1,7 @@
 // processedindex.h: the per-directory index of archives already handed to a
 // packer in fast mode ("FILES.PNX"), and its companion "FILES.$$$" that
 // holds the entries beyond the first 300 and the names done in this pass.
+// Names longer than 12 bytes are kept in "FILES.PNL" (longnameindex.h).
 //
 // Both files are sequences of 13-byte records without header or trailer:
 //   byte 0      n, the length of the name, 0..12
@@ -27,6 +28,8 @@ extern IndexName IndexBuffer;
 // "FILES.PNX" can be neither opened nor created.
 bool PrepareIndex();
 bool IsIndexed(const std::string& name);
-void AddToIndex(const std::string& name);
-// Writes the directory's index anew and closes both files.
+// Records the name; false for one that no index file can hold.
+bool AddToIndex(const std::string& name);
+// Writes the directory's index anew ("FILES.PNX" and "FILES.PNL") and
+// closes its files.
 void RebuildIndex();

@@ -186,7 +186,8 @@ void ReportAreas() {
     std::string text = "  " + dir + ": " + (searchable ? "can" : "cannot") + " be searched";
     bool writable = true;
     if (RunSettings.FastMode) {
-      writable = DosCanCreateRecords(dir + "FILES.PNX") && DosCanCreateRecords(dir + "FILES.$$$");
+      writable = DosCanCreateRecords(dir + "FILES.PNX") && DosCanCreateRecords(dir + "FILES.$$$") &&
+                 DosCanCreateRecords(dir + "FILES.PNL");
       text += writable ? ", its index can be written" : ", its index cannot be written";
     }
     Print(text);

@@ -146,6 +146,10 @@ int DosCreateNewRecords(const std::string& path, int recordSize, std::string& cr
 int DosRecordEof(DosHandle handle, bool& eof);
 int DosReadRecord(DosHandle handle, uint8_t* record);
 int DosWriteRecord(DosHandle handle, const uint8_t* record);
+// Several records in one call; with a record size of 1 these are runs of
+// bytes, for files whose entries differ in length.
+int DosReadRecords(DosHandle handle, uint8_t* records, int count);
+int DosWriteRecords(DosHandle handle, const uint8_t* records, int count);
 int DosRewind(DosHandle handle);  // back to the first record
 
 // Whether a file could be created at the path, or an existing one opened for

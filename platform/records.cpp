@@ -120,35 +120,58 @@ int DosRecordEof(DosHandle handle, bool& eof) {
 }
 
 int DosReadRecord(DosHandle handle, uint8_t* record) {
-  FileSlot* file = Find(handle);
-  if (file == nullptr) return 6;
-  const size_t size = static_cast<size_t>(file->RecordSize);
-  if (Buffered(*file) < size) {
-    if (int error = FlushRecords(*file)) return error;
-    if (int error = Refill(*file)) return error;
-    if (file->Len < size) {
-      file->Position += static_cast<int64_t>(file->Len);  // the piece is used up
-      return 100;
-    }
-  }
-  std::memcpy(record, file->Buffer.data() + (file->Position - file->ReadStart), size);
-  file->Position += static_cast<int64_t>(size);
-  return 0;
+  return DosReadRecords(handle, record, 1);
 }
 
 int DosWriteRecord(DosHandle handle, const uint8_t* record) {
+  return DosWriteRecords(handle, record, 1);
+}
+
+int DosReadRecords(DosHandle handle, uint8_t* records, int count) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
-  const size_t size = static_cast<size_t>(file->RecordSize);
-  file->Len = 0;  // what was read may be overwritten now
-  const bool follows = file->WriteStart + static_cast<int64_t>(file->WriteLen) == file->Position;
-  if (file->WriteLen > 0 && (!follows || file->WriteLen + size > file->WriteBuffer.size())) {
-    if (int error = FlushRecords(*file)) return error;
+  if (count < 0) return HostBadArgument();
+  const size_t record = static_cast<size_t>(file->RecordSize);
+  // As many whole records at a time as the buffer holds.
+  const size_t perFill = file->Buffer.size() / record;
+  for (size_t left = static_cast<size_t>(count); left > 0;) {
+    const size_t size = std::min(left, perFill) * record;
+    if (Buffered(*file) < size) {
+      if (int error = FlushRecords(*file)) return error;
+      if (int error = Refill(*file)) return error;
+      if (file->Len < size) {
+        file->Position += static_cast<int64_t>(file->Len);  // the piece is used up
+        return 100;
+      }
+    }
+    std::memcpy(records, file->Buffer.data() + (file->Position - file->ReadStart), size);
+    file->Position += static_cast<int64_t>(size);
+    records += size;
+    left -= size / record;
   }
-  if (file->WriteLen == 0) file->WriteStart = file->Position;
-  std::memcpy(file->WriteBuffer.data() + file->WriteLen, record, size);
-  file->WriteLen += size;
-  file->Position += static_cast<int64_t>(size);
+  return 0;
+}
+
+int DosWriteRecords(DosHandle handle, const uint8_t* records, int count) {
+  FileSlot* file = Find(handle);
+  if (file == nullptr) return 6;
+  if (count < 0) return HostBadArgument();
+  const size_t record = static_cast<size_t>(file->RecordSize);
+  const size_t perFlush = file->WriteBuffer.size() / record;
+  file->Len = 0;  // what was read may be overwritten now
+  for (size_t left = static_cast<size_t>(count); left > 0;) {
+    const size_t size = std::min(left, perFlush) * record;
+    const bool follows = file->WriteStart + static_cast<int64_t>(file->WriteLen) == file->Position;
+    if (file->WriteLen > 0 && (!follows || file->WriteLen + size > file->WriteBuffer.size())) {
+      if (int error = FlushRecords(*file)) return error;
+    }
+    if (file->WriteLen == 0) file->WriteStart = file->Position;
+    std::memcpy(file->WriteBuffer.data() + file->WriteLen, records, size);
+    file->WriteLen += size;
+    file->Position += static_cast<int64_t>(size);
+    records += size;
+    left -= size / record;
+  }
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // End-to-end tests of what the host's disk decides for the log and the
-// index: a log that cannot be created, and a full disk. The rest of fast
+// index: a log that cannot be created, a full disk, and names that only
+// "FILES.PNL" can hold, under a packer that appends. The rest of fast
 // mode, the log and the error screen is tested on the host held in memory
 // (tests/memory/fastlog_test.cpp).
 #include <gtest/gtest.h>
@@ -32,6 +33,36 @@ class FastLogTest : public ::testing::Test {
 
   TempDir root_;
 };
+
+// Most uploads have names longer than twelve bytes. Under a packer that
+// appends its banner, each must be stamped once over many runs, and logged
+// as indexed only when it was recorded.
+TEST_F(FastLogTest, LongNamesAreStampedOnceOverThreeRuns) {
+  const std::vector<std::string> names = {
+      "TWELVE__.ZIP", "THIRTEEN_.ZIP", "Some Game v1.2 (1998).ZIP", std::string(251, 'n') + ".ZIP"};
+  for (const std::string& name : names) WriteFile(Files() + "/" + name, "archive\r\n");
+  const std::string config = "FASTER\r\nLOGFILE " + root_ / "RUN.LOG" + "\r\nLOGLEVEL 2\r\n";
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Run(config, "cat @BANNER@ >>@NAME@").ExitCode, 0);
+    for (const std::string& name : names) {
+      EXPECT_EQ(ReadFile(Files() + "/" + name), "archive\r\nbanner\r\n") << name;
+    }
+  }
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("TWELVE__.ZIP"));
+  const std::string log = ReadFile(root_ / "RUN.LOG");
+  for (const std::string& name : names) {
+    // A log line holds 255 characters.
+    const std::string line = ("  CHANGED AND iNDEXED " + name).substr(0, 255) + "\r\n";
+    EXPECT_NE(log.find(line), std::string::npos) << name;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << name;  // the first run only
+  }
+  EXPECT_EQ(log.find("CHANGED BANNER AT"), std::string::npos) << log;
+  // What the next run needs: every long name in FILES.PNL, none twice.
+  const std::string longNames = ReadFile(Files() + "/FILES.PNL");
+  EXPECT_EQ(longNames.size(), 3 + names[1].size() + names[2].size() + names[3].size());
+  EXPECT_FALSE(fs::exists(Files() + "/FILES.$$$"));
+}
 
 TEST_F(FastLogTest, LogThatCannotBeCreatedTurnsLoggingOff) {
   WriteFile(Files() + "/A.ZIP", "a");

@@ -15,7 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kIndexNames[] = {"FILES.PNX", "FILES.$$$", "FILES.PN$"};
+const char* const kIndexNames[] = {"FILES.PNX", "FILES.$$$", "FILES.PN$", "FILES.PNL", "FILES.PL$"};
+// The temporary files of the rebuild: a name taken makes the rebuild take another.
+bool IsRebuildFile(const std::string& name) {
+  return name == "FILES.PN$" || name == "FILES.PL$";
+}
+// Every area holds a name that "FILES.PNX" can hold and one that only
+// "FILES.PNL" can.
+const char* const kLongName = "A LONGER NAME.ZIP";
 constexpr uid_t kNobody = 65534;
 
 struct PlantedArea {
@@ -45,6 +52,7 @@ class PlantedTest : public ::testing::Test {
         const std::string dir = root_ / ("area" + std::to_string(++n));
         fs::create_directory(dir);
         WriteFile(dir + "/A.ZIP", "archive");
+        WriteFile(dir + "/" + kLongName, "archive");
         if (!Plant(planted.Kind, dir + "/" + name, Victim())) {
           fs::remove_all(dir);
           continue;
@@ -64,7 +72,7 @@ class PlantedTest : public ::testing::Test {
       if (area.Object != std::string("second name of a file")) {
         RunShell("chown -h " + std::to_string(owner) + ":" + std::to_string(owner) + " " +
                  ShellQuote(area.Dir) + " " + ShellQuote(area.Dir + "/A.ZIP") + " " +
-                 ShellQuote(object));
+                 ShellQuote(area.Dir + "/" + kLongName) + " " + ShellQuote(object));
       }
       area.Before = DescribeEntry(object);
     }
@@ -95,16 +103,22 @@ class PlantedTest : public ::testing::Test {
     for (const PlantedArea& area : areas) {
       SCOPED_TRACE(std::string(area.Object) + " as " + area.Name);
       EXPECT_EQ(DescribeEntry(area.Dir + "/" + area.Name), area.Before);
-      const bool unusable = area.Name != "FILES.PN$";
+      const bool unusable = !IsRebuildFile(area.Name);
       const std::string invalid = "! UNGUELTiGES VERZEiCHNiS! [" + area.Dir + "/]\r\n";
       EXPECT_EQ(log.find(invalid) != std::string::npos, unusable) << log;
       EXPECT_EQ(seen.find(area.Dir + "/A.ZIP\n") != std::string::npos, !unusable) << seen;
-      if (area.Name == "FILES.$$$") {
+      EXPECT_EQ(seen.find(area.Dir + "/" + kLongName + "\n") != std::string::npos, !unusable);
+      if (area.Name == "FILES.$$$" || area.Name == "FILES.PNL") {
         EXPECT_FALSE(fs::exists(area.Dir + "/FILES.PNX"));
+      }
+      if (area.Name == "FILES.PNL") {
+        EXPECT_FALSE(fs::exists(area.Dir + "/FILES.$$$"));
       }
       if (!unusable) {
         EXPECT_EQ(ReadFile(area.Dir + "/FILES.PNX"), IndexRecord("A.ZIP"));
-        EXPECT_EQ(std::distance(fs::directory_iterator(area.Dir), fs::directory_iterator()), 3)
+        EXPECT_EQ(ReadFile(area.Dir + "/FILES.PNL"), "\x11" + std::string(kLongName));
+        // The archives, the two index files and what was planted.
+        EXPECT_EQ(std::distance(fs::directory_iterator(area.Dir), fs::directory_iterator()), 5)
             << DescribeTree(area.Dir);
       }
     }

@@ -372,6 +372,25 @@ TEST_F(WineTest, OneIndexServesBothBuilds) {
   EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
 }
 
+// Long names are remembered in FILES.PNL by both builds; the Windows build
+// finds them in any letter case, as its file system does.
+TEST_F(WineTest, LongNamesAreStampedOnceByBothBuilds) {
+  const std::string fast = "FASTER\r\n";
+  const std::string name = "Some Game v1.2 (1998) \x8E.ZIP";        // the A umlaut of code page 437
+  const std::string onDisk = "Some Game v1.2 (1998) \xC3\x84.ZIP";  // as wine keeps it
+  WriteFile(Files() + "/" + onDisk, "a");
+  ASSERT_EQ(Windows(fast + "ARC   ZIP type @BANNER@>>@NAME@\r\n").ExitCode, 0);
+  EXPECT_EQ(ReadFile(Files() + "/" + onDisk), "abanner\r\n");
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), "");
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNL"), static_cast<char>(name.size()) + name);
+
+  ASSERT_EQ(Windows(fast + "ARC   ZIP type @BANNER@>>@NAME@\r\n").ExitCode, 0);
+  fs::rename(Files() + "/" + onDisk, Files() + "/SOME GAME V1.2 (1998) \xC3\x84.ZIP");
+  ASSERT_EQ(Windows(fast + "ARC   ZIP type @BANNER@>>@NAME@\r\n").ExitCode, 0);
+  EXPECT_EQ(ReadFile(Files() + "/SOME GAME V1.2 (1998) \xC3\x84.ZIP"), "abanner\r\n");
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNL"), static_cast<char>(name.size()) + name);
+}
+
 TEST_F(WineTest, LevelTwoLogInCodePage437WithCrLf) {
   fs::create_directories(Files() + "/games");
   WriteFile(Files() + "/games/BLOCKS.ZIP", "a");

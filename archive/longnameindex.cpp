@@ -1,0 +1,81 @@
+// longnameindex.cpp: "FILES.PNL", read and written as a file of one-byte
+// records, so that it gets the same safe opens as the other index files:
+// only a plain file with one name, never through a link, never a FIFO or a
+// device.
+#include "archive/longnameindex.h"
+
+#include "archive/directorypass.h"
+#include "archive/dryrun.h"
+#include "archive/nameset.h"
+#include "config/runerror.h"
+#include "config/texthelpers.h"
+
+namespace {
+
+constexpr int kFileNotFound = 2;
+
+// Whether the directory had a "FILES.PNL" when its index was prepared, and
+// its owner and mode.
+bool gHadLongNames = false;
+DosFileState gLongNamesState;
+
+std::string LongNamesPath() {
+  return CurrentAreaPath() + "FILES.PNL";
+}
+
+void ReadLongNames(DosHandle file) {
+  uint8_t name[kLongNameCapacity];
+  for (;;) {
+    bool eof = true;
+    CheckIo(DosRecordEof(file, eof));
+    if (eof) return;
+    uint8_t length = 0;
+    CheckIo(DosReadRecord(file, &length));
+    CheckIo(DosReadRecords(file, name, length));
+    if (length < kLongNameMinimum) continue;
+    const std::string found(reinterpret_cast<const char*>(name), length);
+    if (FileExists(CurrentAreaPath() + found)) AddToNameSet(found);
+  }
+}
+
+}  // namespace
+
+bool PrepareLongNames() {
+  gHadLongNames = false;
+  DosHandle file = -1;
+  const int opened = DosOpenRecords(LongNamesPath(), 1, file);
+  if (opened == kFileNotFound) return true;
+  if (opened != 0) return false;
+  gHadLongNames = true;
+  CheckIo(DosGetFileState(file, gLongNamesState));
+  ReadLongNames(file);
+  CheckIo(DosClose(file));
+  return true;
+}
+
+void RebuildLongNames(const DosFileState& indexState) {
+  if (DryRun) return;
+  DosHandle file = -1;
+  std::string newPath;
+  uint32_t cursor = 0;
+  std::string name;
+  while (NextInNameSet(cursor, name)) {
+    if (name.size() < static_cast<size_t>(kLongNameMinimum)) continue;
+    if (file == -1) {
+      CheckIo(DosCreateNewRecords(CurrentAreaPath() + "FILES.PL$", 1, newPath, file));
+    }
+    const uint8_t length = static_cast<uint8_t>(name.size());
+    CheckIo(DosWriteRecord(file, &length));
+    CheckIo(DosWriteRecords(file, reinterpret_cast<const uint8_t*>(name.data()), length));
+  }
+  if (file == -1) {
+    // No long name is left: a directory without them has no "FILES.PNL".
+    if (!gHadLongNames) return;
+    const int erased = DosErase(LongNamesPath());
+    if (erased != kFileNotFound) CheckIo(erased);
+    return;
+  }
+  CheckIo(DosSetFileState(file, gHadLongNames ? gLongNamesState : indexState));
+  CheckIo(DosClose(file));
+  CheckIo(DosRename(newPath, LongNamesPath()));
+}

@@ -1,0 +1,30 @@
+// longnameindex.h: "FILES.PNL", the fast-mode index of the archives whose
+// names a "FILES.PNX" record cannot hold (more than 12 bytes). It lies
+// beside "FILES.PNX", which stays as older index readers know it, and
+// follows its life: read when the directory's index is prepared, looked up
+// with it, written anew when it is rebuilt, erased when no long name is
+// left.
+//
+// The file is a sequence of records of different lengths, without header
+// or trailer:
+//   byte 0       n, the length of the name, 13..255
+//   bytes 1..n   the name in code page 437, as the system reported it
+// A record whose length byte is below 13 holds no long name and is dropped,
+// and so is one whose archive is gone.
+#pragma once
+
+#include "platform/dosservices.h"
+
+constexpr int kLongNameMinimum = 13;
+constexpr int kLongNameCapacity = 255;
+
+// Reads the directory's "FILES.PNL", when there is one, into the index's
+// name set: the names whose archives still exist. False when something else
+// than a plain file stands under its name: the directory's index cannot be
+// used then.
+bool PrepareLongNames();
+// Writes "FILES.PNL" anew from the long names of the name set, in their
+// order, through a new file put in its place in one step, with the owner and
+// mode of the file it replaces (of the new "FILES.PNX" when there was
+// none); erases it when no long name is left.
+void RebuildLongNames(const DosFileState& indexState);

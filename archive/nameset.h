@@ -1,0 +1,20 @@
+// nameset.h: the names of one directory's index, held in little memory for
+// fast lookups: each name's bytes once, one after the other in blocks (a
+// length byte, then the name), and an open-addressing table of where each
+// one starts. About the index's size on disk and four to five bytes more per
+// name, whatever the number of names; a lookup costs the same for any number.
+// Names compare as the file system compares them (DosNameKey).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Forgets every name and gives the memory back.
+void ClearNameSet();
+// Adds a name of 1 to 255 bytes unless the set holds it already.
+void AddToNameSet(const std::string& name);
+bool NameSetHolds(const std::string& name);
+
+// Goes through the names in the order in which they were added: start with
+// a cursor of 0; false after the last one.
+bool NextInNameSet(uint32_t& cursor, std::string& name);
