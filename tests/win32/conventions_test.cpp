@@ -93,24 +93,6 @@ TEST(WindowsFileExists, PlainReadOnlyAndHiddenFilesButNoDirectories) {
   EXPECT_FALSE(FileExists(dir.Path("MISSING")));
 }
 
-TEST(WindowsIndex, LookupIgnoresLetterCase) {
-  TempDir dir;
-  WriteFile(dir.Path("Game.zip"), "x");
-  const std::string record = std::string(1, '\x08') + "GAME.ZIP" + std::string(4, '\0');
-  WriteFile(dir.Path("FILES.PNX"), record);
-  AreaList.AreaCount = 1;
-  AreaList.Areas[1] = dir.Dir();
-  CurrentArea = 1;
-  RunSettings.FastMode = true;
-  ASSERT_TRUE(PrepareIndex());
-  EXPECT_TRUE(IsIndexed("Game.zip"));
-  EXPECT_TRUE(IsIndexed("GAME.ZIP"));
-  EXPECT_FALSE(IsIndexed("OTHER.ZIP"));
-  RebuildIndex();
-  RunSettings.FastMode = false;
-  EXPECT_EQ(ReadFile(dir.Path("FILES.PNX")), record);
-}
-
 // The file system ignores the case of every letter, not only of a to z and
 // the umlauts: the index does the same.
 TEST(WindowsIndex, EveryLetterIgnoresCase) {
@@ -119,6 +101,7 @@ TEST(WindowsIndex, EveryLetterIgnoresCase) {
     std::string Recorded;  // code page 437
     std::string Found;
   } cases[] = {
+      {"GAME.ZIP", "Game.zip"},
       {"\x90T\x90.ZIP", "\x82t\x82.zip"},  // e acute
       {"\x80"
        "A.ZIP",
@@ -145,11 +128,12 @@ TEST(WindowsIndex, EveryLetterIgnoresCase) {
   CurrentArea = 1;
   RunSettings.FastMode = true;
   ASSERT_TRUE(PrepareIndex());
-  EXPECT_EQ(IndexCount, 6);  // every recorded archive is found on the disk
+  EXPECT_EQ(IndexCount, 7);  // every recorded archive is found on the disk
   for (const auto& c : cases) {
     EXPECT_TRUE(IsIndexed(c.Found)) << c.Found;
     EXPECT_TRUE(IsIndexed(c.Recorded)) << c.Recorded;
   }
+  EXPECT_FALSE(IsIndexed("OTHER.ZIP"));
   EXPECT_FALSE(IsIndexed("\x82T\x90.ZIX"));
   RebuildIndex();
   RunSettings.FastMode = false;
