@@ -4,8 +4,8 @@
 
 #include <string>
 
-// Takes the state of the archive that the next packer works on, as far as
-// the settings ask to give it back (KEEPDATE: its times).
+// Takes the state of the archive that the next packer works on: its owner,
+// group and mode, and its times for KEEPDATE.
 void SaveArchiveState(const std::string& path);
 
 // Gives the archive back the state taken before the packer, where the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -135,6 +136,94 @@ TEST_F(PlantedTest, AreasOfRoot) {
 
 TEST_F(PlantedTest, AreasOfAnUnprivilegedUser) {
   ExpectAttacksFailed(kNobody);
+}
+
+// Owner, group and mode as "uid:gid mode".
+std::string OwnerAndMode(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return "nothing";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " + mode;
+}
+
+// A packer run as root writes a new copy of the archive, which would be
+// root's with the mode of root's umask: the archive gets its owner, group and
+// mode back, and the board can still serve it.
+TEST_F(PlantedTest, ArchivesKeepTheirOwnerGroupAndMode) {
+  const std::string area = root_ / "area";
+  fs::create_directory(area);
+  WriteFile(root_ / "payload.txt", "payload\n");
+  const struct {
+    const char* Name;
+    uid_t Owner;
+    gid_t Group;
+    mode_t Mode;
+  } archives[] = {
+      {"USER.ZIP", kNobody, kNobody, 0640},
+      {"SHARED.ZIP", 0, kNobody, 0664},
+      {"PUBLIC.ZIP", kNobody, 0, 0644},
+  };
+  for (const auto& a : archives) {
+    const std::string path = area + "/" + a.Name;
+    ASSERT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && zip -q " +
+                       ShellQuote(path) + " payload.txt"),
+              0);
+    ASSERT_EQ(chown(path.c_str(), a.Owner, a.Group), 0);
+    ASSERT_EQ(chmod(path.c_str(), a.Mode), 0);
+  }
+  WriteFile(root_ / "BANNER.TXT", "the board's banner\r\n");
+  WriteFile(root_ / "PENNONIX.CTL",
+            "BANNERFILE " + root_ / "BANNER.TXT" + "\r\nARC   ZIP zip -q -z @NAME@ < @BANNER@\r\n");
+  const RunResult run = RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), area, "umask 077;");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  for (const auto& a : archives) {
+    const std::string path = area + "/" + a.Name;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(a.Mode));
+    EXPECT_EQ(OwnerAndMode(path),
+              std::to_string(a.Owner) + ":" + std::to_string(a.Group) + " " + mode)
+        << a.Name;
+    EXPECT_NE(ReadFile(path).find("the board's banner"), std::string::npos) << a.Name;
+    EXPECT_EQ(RunShell("unzip -tqq " + ShellQuote(path)), 0) << a.Name;
+  }
+}
+
+// A name swapped for a link or a second name of a victim file after the
+// packer: the owner and mode of the archive never go to the victim.
+TEST_F(PlantedTest, OwnerAndModeNeverGoToAFileSwappedIn) {
+  const std::string area = root_ / "area";
+  fs::create_directory(area);
+  ASSERT_EQ(chown(area.c_str(), kNobody, kNobody), 0);
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const struct {
+    const char* What;
+    std::string Swap;  // what the packer leaves under the archive's name
+  } cases[] = {
+      {"a link of the area's owner", asNobody + "ln -s " + ShellQuote(Victim()) + " @NAME@"},
+      {"a second name", "ln " + ShellQuote(Victim()) + " @NAME@"},
+      {"a file of another user", "mv " + ShellQuote(area + "/OTHER") + " @NAME@"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string archive = area + "/A.ZIP";
+    fs::remove(archive);
+    WriteFile(archive, "archive");
+    ASSERT_EQ(chown(archive.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(archive.c_str(), 0666), 0);
+    WriteFile(area + "/OTHER", "another user's file");
+    ASSERT_EQ(chown((area + "/OTHER").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(chmod((area + "/OTHER").c_str(), 0600), 0);
+    WriteFile(root_ / "PENNONIX.CTL", "ARC   ZIP rm -f @NAME@ && " + c.Swap + "\r\nLOGFILE " +
+                                          root_ / "RUN.LOG" + "\r\nLOGLEVEL 1 new\r\n");
+    const RunResult run = RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), area);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(ReadFile(root_ / "RUN.LOG"), "") << "the packer itself succeeded";
+    EXPECT_EQ(OwnerAndMode(Victim()), "0:0 0600");
+    EXPECT_EQ(ReadFile(Victim()), "root's secret\n");
+    if (fs::exists(area + "/OTHER")) continue;
+    EXPECT_EQ(OwnerAndMode(archive), "4242:4242 0600") << "the other user's file stays theirs";
+  }
 }
 
 }  // namespace

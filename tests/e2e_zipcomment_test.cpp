@@ -144,7 +144,8 @@ TEST_F(ZipCommentRunTest, LinkOfAnotherUserToRootsArchiveIsLeftAlone) {
   const RunResult run = Run(WithLog("ARC   ZIP =ZIPCOMMENT\r\nKEEPDATE\r\n", root_ / "RUN.LOG"));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(ReadFile(victim), before);
-  EXPECT_TRUE(Contains(Log(), "DOS ERROR (#5): =ZIPCOMMENT " + link + "\r\n")) << Log();
+  // The search does not even report a link of another owner.
+  EXPECT_FALSE(Contains(Log(), "LINK.ZIP")) << Log();
   EXPECT_EQ(Counter(run), "ZIP [    0] ║");
 }
 

@@ -123,6 +123,43 @@ bool ReadLink(int link, std::string& target) {
   }
 }
 
+// Whether every link on the way has the owner of the file it leads to, or
+// belongs to the user running the program.
+bool LinksMayBeFollowed(const std::vector<uid_t>& linkOwners, uid_t fileOwner) {
+  for (uid_t owner : linkOwners) {
+    if (owner != fileOwner && owner != geteuid()) return false;
+  }
+  return true;
+}
+
+// Follows the symbolic links of the path one at a time, each read through
+// its own descriptor, to what is at their end: its directory, name and state,
+// and the owners of the links on the way. Returns 0 or the error code.
+int FollowLinks(const std::string& path, OwnedFd& dir, std::string& name, struct stat& info,
+                std::vector<uid_t>& linkOwners) {
+  std::string dirName;
+  SplitLast(path, dirName, name);
+  dir.Reset(OpenAt(AT_FDCWD, dirName, O_PATH | O_DIRECTORY));
+  if (dir.Fd < 0) return PosixErrorCode(errno);
+  for (int links = 0;; ++links) {
+    if (name.empty()) return kRefused;  // the path names a directory
+    OwnedFd seen(OpenAt(dir.Fd, name, O_PATH | O_NOFOLLOW));
+    if (seen.Fd < 0) return PosixErrorCode(errno);
+    if (fstat(seen.Fd, &info) != 0) return PosixErrorCode(errno);
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (links == kMaxLinks) return PosixErrorCode(ELOOP);
+    linkOwners.push_back(info.st_uid);
+    std::string target;
+    if (!ReadLink(seen.Fd, target)) return PosixErrorCode(errno);
+    std::string targetDir;
+    SplitLast(target, targetDir, name);
+    // A relative target is read from the directory that holds the link.
+    const int next = OpenAt(dir.Fd, targetDir, O_PATH | O_DIRECTORY);
+    if (next < 0) return PosixErrorCode(errno);
+    dir.Reset(next);
+  }
+}
+
 // Opens the regular file `name` in `dir` that `seen` describes, for reading
 // or for reading and writing, and checks it against the rules.
 int OpenChecked(int dir, const std::string& name, const struct stat& seen, bool write,
@@ -132,9 +169,7 @@ int OpenChecked(int dir, const std::string& name, const struct stat& seen, bool 
   struct stat info {};
   if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
   if (!PlainFile(info) || !SameFile(info, seen)) return kRefused;
-  for (uid_t owner : linkOwners) {
-    if (owner != info.st_uid && owner != geteuid()) return kRefused;
-  }
+  if (!LinksMayBeFollowed(linkOwners, info.st_uid)) return kRefused;
   if (write && ReadOnly(info)) return kRefused;
   const int flags = fcntl(file.Fd, F_GETFL);
   if (flags < 0 || fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
@@ -192,31 +227,22 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
 }
 
 int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd) {
-  std::string dirName;
+  OwnedFd dir(-1);
   std::string name;
-  SplitLast(path, dirName, name);
-  OwnedFd dir(OpenAt(AT_FDCWD, dirName, O_PATH | O_DIRECTORY));
-  if (dir.Fd < 0) return PosixErrorCode(errno);
+  struct stat info {};
   std::vector<uid_t> linkOwners;
-  for (int links = 0;; ++links) {
-    if (name.empty()) return kRefused;  // the path names a directory
-    OwnedFd seen(OpenAt(dir.Fd, name, O_PATH | O_NOFOLLOW));
-    if (seen.Fd < 0) return PosixErrorCode(errno);
-    struct stat info {};
-    if (fstat(seen.Fd, &info) != 0) return PosixErrorCode(errno);
-    if (PlainFile(info)) return OpenChecked(dir.Fd, name, info, write, linkOwners, fd);
-    if (!S_ISLNK(info.st_mode)) return kRefused;
-    if (links == kMaxLinks) return PosixErrorCode(ELOOP);
-    linkOwners.push_back(info.st_uid);
-    std::string target;
-    if (!ReadLink(seen.Fd, target)) return PosixErrorCode(errno);
-    std::string targetDir;
-    SplitLast(target, targetDir, name);
-    // A relative target is read from the directory that holds the link.
-    const int next = OpenAt(dir.Fd, targetDir, O_PATH | O_DIRECTORY);
-    if (next < 0) return PosixErrorCode(errno);
-    dir.Reset(next);
-  }
+  if (int error = FollowLinks(path, dir, name, info, linkOwners)) return error;
+  if (!PlainFile(info)) return kRefused;
+  return OpenChecked(dir.Fd, name, info, write, linkOwners, fd);
+}
+
+bool PosixLinkLeadsToAFile(const std::string& path) {
+  OwnedFd dir(-1);
+  std::string name;
+  struct stat info {};
+  std::vector<uid_t> linkOwners;
+  return FollowLinks(path, dir, name, info, linkOwners) == 0 && S_ISREG(info.st_mode) &&
+         LinksMayBeFollowed(linkOwners, info.st_uid);
 }
 
 int HostGetFileState(HostFd fd, DosFileState& state) {
@@ -240,14 +266,25 @@ int HostSetFileState(HostFd fd, const DosFileState& state) {
   const int d = static_cast<int>(fd);
   struct stat info {};
   if (fstat(d, &info) != 0) return PosixErrorCode(errno);
-  if (info.st_uid != state.Owner || info.st_gid != state.Group) {
+  const bool ownerDiffers = info.st_uid != state.Owner || info.st_gid != state.Group;
+  if (ownerDiffers) {
     // Without the right to give a file away, the group alone may still be
     // one of the user's own.
     if (fchown(d, state.Owner, state.Group) != 0 && errno == EPERM && info.st_gid != state.Group) {
       fchown(d, static_cast<uid_t>(-1), state.Group);
     }
   }
-  if (fchmod(d, state.Mode & 07777) != 0 && errno != EPERM) return PosixErrorCode(errno);
+  mode_t mode = state.Mode & 07777;
+  if (ownerDiffers) {
+    // A set-id bit goes only with its owner: a file that stays another
+    // user's (the program may not give it away) must not run as that user.
+    if (fstat(d, &info) != 0) return PosixErrorCode(errno);
+    if (info.st_uid != state.Owner) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (info.st_gid != state.Group) mode &= ~static_cast<mode_t>(S_ISGID);
+  } else if ((info.st_mode & 07777) == mode) {
+    return 0;
+  }
+  if (fchmod(d, mode) != 0 && errno != EPERM) return PosixErrorCode(errno);
   return 0;
 }
 

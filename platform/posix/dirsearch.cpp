@@ -1,6 +1,7 @@
 // dirsearch.cpp: the directory search of the host. Reads the directory entry
-// by entry and reports the plain files (after following links) whose names
-// do not begin with a dot.
+// by entry and reports the plain files whose names do not begin with a dot.
+// A symbolic link is reported only when it leads to a regular file under
+// the owner rule of links in shared directories.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -14,6 +15,7 @@ namespace {
 
 struct OpenSearch {
   DIR* Dir = nullptr;
+  std::string DirPath;  // the directory with its closing slash
   std::string Pattern;  // "" for every name
 };
 
@@ -21,11 +23,13 @@ OpenSearch* Open(HostSearch search) {
   return reinterpret_cast<OpenSearch*>(search);
 }
 
-bool IsPlainFile(DIR* dir, const dirent& entry) {
+bool IsPlainFile(const OpenSearch& search, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat info {};
-  return fstatat(dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+  if (fstatat(dirfd(search.Dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISREG(info.st_mode)) return true;
+  return S_ISLNK(info.st_mode) && PosixLinkLeadsToAFile(search.DirPath + entry.d_name);
 }
 
 bool Wanted(const OpenSearch& search, const dirent& entry) {
@@ -33,7 +37,7 @@ bool Wanted(const OpenSearch& search, const dirent& entry) {
   if (!search.Pattern.empty() && fnmatch(search.Pattern.c_str(), entry.d_name, 0) != 0) {
     return false;
   }
-  return IsPlainFile(search.Dir, entry);
+  return IsPlainFile(search, entry);
 }
 
 }  // namespace
@@ -44,7 +48,7 @@ int HostOpenSearch(const std::string& pattern, HostSearch& search) {
   const std::string names = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
   DIR* opened = opendir(dir.c_str());
   if (opened == nullptr) return 3;
-  OpenSearch* open = new OpenSearch{opened, ""};
+  OpenSearch* open = new OpenSearch{opened, slash == std::string::npos ? "./" : dir, ""};
   if (names != "*.*" && names != "*") open->Pattern = names;
   search = reinterpret_cast<HostSearch>(open);
   return 0;

@@ -38,6 +38,14 @@ int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout);
 // also for the commands it runs).
 bool PosixSigintIgnoredAtStart();
 
+// ---- Files of the download areas (areafiles.cpp) ---------------------------
+
+// Whether the path, a symbolic link, leads to a regular file along links
+// that each have the owner of that file or belong to the user running the
+// program (the rule the kernel applies to links in shared directories): a
+// local user must not have root's packer change a file outside the areas.
+bool PosixLinkLeadsToAFile(const std::string& path);
+
 // ---- Error numbers (errors.cpp) --------------------------------------------
 
 // The program's error code for an errno value.

@@ -126,6 +126,29 @@ TEST_F(AreaFileTest, OwnerGroupAndModeGoFromOneFileToAnother) {
   EXPECT_EQ(DosGetFileState(0, state), 6);
 }
 
+// Run as an ordinary user, the program cannot give a file to another owner:
+// the set-id bits of the state do not come with the mode then, or the file
+// would run as the program's user.
+void SetIdBitsOnlyWithTheirOwner(const std::string& path) {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+  DosHandle file = -1;
+  if (DosCreateRecords(path, kSize, file) != 0) _exit(3);
+  DosFileState state;
+  if (DosGetFileState(file, state) != 0) _exit(4);
+  state.Owner = state.Owner + 1;
+  state.Group = state.Group + 1;
+  state.Mode = 06755;
+  if (DosSetFileState(file, state) != 0) _exit(5);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) _exit(6);
+  _exit((info.st_mode & 07777) == 0755 ? 0 : 7);
+}
+
+TEST_F(AreaFileTest, SetIdBitsOnlyWithTheirOwner) {
+  fs::permissions(scratch_.Path("area"), fs::perms::all);
+  EXPECT_EXIT(SetIdBitsOnlyWithTheirOwner(Area("MADE")), testing::ExitedWithCode(0), "");
+}
+
 // A disk full in a child process: the file size limit makes every write past
 // three records fail with EFBIG.
 void WriteTenRecordsIntoThree(const std::string& path) {

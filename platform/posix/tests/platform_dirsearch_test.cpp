@@ -1,6 +1,7 @@
 // The directory search of the POSIX platform: which entries are reported,
 // names taken whole, and the codes at the end and for missing directories.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -46,6 +47,43 @@ TEST(DirSearchTest, ReportsPlainFilesOnly) {
       "noext", "with blank.arj", "\xB0\xFF.lzh"};
   EXPECT_EQ(found, expected);
   EXPECT_EQ(end, 18);
+}
+
+// A link is reported only when it leads to a regular file and each link on
+// the way has that file's owner or belongs to the user running the program;
+// otherwise another user could have root's packer work on root's files.
+TEST(DirSearchTest, LinksOnlyUnderTheOwnerRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "the links are given away to another user";
+  constexpr int kOther = 65534;
+  TempDir scratch;
+  std::filesystem::create_directory(scratch.Path("area"));
+  WriteFile(scratch.Path("roots.zip"), "x");
+  WriteFile(scratch.Path("others.zip"), "x");
+  ASSERT_EQ(chown(scratch.Path("others.zip").c_str(), kOther, kOther), 0);
+  const struct {
+    const char* Name;
+    std::string Target;
+    int Owner;  // of the link
+    bool Reported;
+  } cases[] = {
+      {"A-root-to-root.zip", scratch.Path("roots.zip"), 0, true},
+      {"B-root-to-other.zip", scratch.Path("others.zip"), 0, true},
+      {"C-other-to-other.zip", scratch.Path("others.zip"), kOther, true},
+      {"D-other-to-root.zip", scratch.Path("roots.zip"), kOther, false},
+      {"E-other-to-root-link.zip", "A-root-to-root.zip", kOther, false},
+      {"F-root-to-other-to-root.zip", "D-other-to-root.zip", 0, false},
+      {"G-other-to-missing.zip", scratch.Path("gone.zip"), kOther, false},
+  };
+  for (const auto& c : cases) {
+    const std::string link = scratch.Path("area/") + c.Name;
+    ASSERT_EQ(symlink(c.Target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.Owner, c.Owner), 0);
+  }
+  int end = 0;
+  const std::vector<std::string> found = FindAll(scratch.Path("area/"), end);
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::count(found.begin(), found.end(), c.Name), c.Reported ? 1 : 0) << c.Name;
+  }
 }
 
 TEST(DirSearchTest, EmptyAndMissingDirectories) {
