@@ -31,6 +31,7 @@ struct ShellReading {
   bool InWord = false;         // a word has begun: a "#" here starts no comment
   bool Dollar = false;         // an unquoted "$" waits for what follows it
   bool ParameterName = false;  // "$name" runs up to here: a letter would go on with it
+  std::string Word;            // the word read so far, without its quotes
   size_t QuoteStart = 0;       // where the open quote began in the command
 };
 
@@ -115,19 +116,25 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
       }
       return at;
     case ShellPlace::SingleQuotes:
-      if (c == '\'') reading.Place = ShellPlace::Outside;
+      if (c == '\'') {
+        reading.Place = ShellPlace::Outside;
+      } else {
+        reading.Word.push_back(c);
+      }
       return at;
     case ShellPlace::DoubleQuotes:
       if (reading.Escaped) {
         reading.Escaped = false;
+        reading.Word.push_back(c);
       } else if (c == '\\') {
         reading.Escaped = true;
       } else if (c == '"') {
         reading.Place = ShellPlace::Outside;
-      } else if (c == '$') {
-        return ReadDollar(reading, text, at);
-      } else if (c == '`') {
-        return ReadBacktick(reading, text, at);
+      } else if (c == '$' || c == '`') {
+        reading.Word.push_back('\0');  // a substitution is no part of a command name
+        return c == '$' ? ReadDollar(reading, text, at) : ReadBacktick(reading, text, at);
+      } else {
+        reading.Word.push_back(c);
       }
       return at;
     case ShellPlace::Outside:
@@ -136,6 +143,7 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
   if (reading.Escaped) {
     reading.Escaped = false;
     reading.InWord = c != '\n';  // a backslash and a line end vanish together
+    if (reading.InWord) reading.Word.push_back(c);
     return at;
   }
   if (c == '#' && !reading.InWord) {
@@ -143,6 +151,16 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
     return at;
   }
   reading.InWord = !EndsWord(c);
+  if (!reading.InWord) {
+    // "eval" reads its words as a command once more: a value after it would
+    // be read a second time, unquoted.
+    if (reading.Word == "eval") reading.Place = ShellPlace::Unknown;
+    reading.Word.clear();
+  } else if (c == '$' || c == '`') {
+    reading.Word.push_back('\0');
+  } else if (c != '\'' && c != '"' && c != '\\') {
+    reading.Word.push_back(c);
+  }
   if (c == '\\') {
     reading.Escaped = true;
   } else if (c == '\'' || c == '"') {
@@ -165,6 +183,7 @@ bool QuoteForShell(ShellReading& reading, const std::string& value, std::string&
   switch (reading.Place) {
     case ShellPlace::Outside:
       reading.InWord = true;
+      reading.Word.push_back('\0');  // a value is no part of a command name
       // One single-quoted word; a quote inside closes it, adds an escaped
       // quote and opens it again: it's -> 'it'\''s'.
       quoted.push_back('\'');

@@ -110,23 +110,25 @@ TEST(ShellQuoting, ValuesArriveLiterally) {
 // program cannot be sure that it would: refused whatever the value.
 TEST(ShellQuoting, UnsafePlacesAreRefused) {
   const char* const places[] = {
-      "zip \\@V@",              // a backslash waits for the value's quote
-      "zip \"\\@V@\"",          // ... also in double quotes
-      "zip $@V@",               // $'...' would read escapes
-      "zip \"$@V@\"",           // "$/..." or "${..."
-      "zip \"$HOME@V@\"",       // the value would go on with the name
-      "zip # @V@",              // in a comment, a line end would run the rest
-      "zip x; #@V@",            // ... a comment after an operator
-      "zip $(dirname @V@)",     // nested quoting
-      "zip \"$(echo '@V@')\"",  // ... single quotes inside double ones
-      "zip `echo @V@`",         // backticks
-      "zip $(echo \"x\") @V@",  // the substitution cannot be read whole
-      "zip ${X:-@V@}",          // a parameter with a word of its own
-      "zip $'@V@'",             // quotes with escapes of their own
-      "zip $\"@V@\"",           // locale quotes
-      "zip '@V@",               // a quote that never closes
-      "zip \"@V@",              // ... double
-      "zip \"a\" \"@V@ @V@",    // ... after other values
+      "zip \\@V@",                    // a backslash waits for the value's quote
+      "zip \"\\@V@\"",                // ... also in double quotes
+      "zip $@V@",                     // $'...' would read escapes
+      "zip \"$@V@\"",                 // "$/..." or "${..."
+      "zip \"$HOME@V@\"",             // the value would go on with the name
+      "zip # @V@",                    // in a comment, a line end would run the rest
+      "zip x; #@V@",                  // ... a comment after an operator
+      "zip $(dirname @V@)",           // nested quoting
+      "zip \"$(echo '@V@')\"",        // ... single quotes inside double ones
+      "zip `echo @V@`",               // backticks
+      "zip $(echo \"x\") @V@",        // the substitution cannot be read whole
+      "zip ${X:-@V@}",                // a parameter with a word of its own
+      "zip $'@V@'",                   // quotes with escapes of their own
+      "zip $\"@V@\"",                 // locale quotes
+      "zip '@V@",                     // a quote that never closes
+      "zip \"@V@",                    // ... double
+      "zip \"a\" \"@V@ @V@",          // ... after other values
+      "eval zip @V@",                 // eval reads the value once more
+      "cd /x && \"eval\" 'zip '@V@",  // ... also when its name is quoted
   };
   for (const char* place : places) {
     std::string command;
@@ -147,6 +149,7 @@ TEST(ShellQuoting, QuotedForTheirPlace) {
       {"zip -z@V@ -y", "/b", "zip -z'/b' -y"},
       {"zip @V@ # comment after the value", "/b", "zip '/b' # comment after the value"},
       {"echo 'unclosed after' @V@ '", "v", "echo 'unclosed after' 'v' '"},
+      {"evaluate @V@", "v", "evaluate 'v'"},
   };
   for (const auto& c : cases) {
     std::string command;
