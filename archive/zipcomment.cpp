@@ -66,6 +66,11 @@ constexpr size_t kZip64RecordSize = 56;
 constexpr uint64_t kZip64RestMin = 44;
 // The end record with the longest comment, and a ZIP64 locator before it.
 constexpr size_t kTailSize = kLocatorSize + kEndRecordSize + kMaxComment;
+// What is read first: enough for the end record, a comment of a few
+// kilobytes and the last entries of the central directory. Only an archive
+// whose end record is not in it (a longer comment) is read further.
+constexpr size_t kFirstRead = 8192;
+constexpr size_t kNotFound = static_cast<size_t>(-1);
 
 const uint8_t kEndSignature[] = {'P', 'K', 5, 6};
 const uint8_t kLocatorSignature[] = {'P', 'K', 6, 7};
@@ -124,9 +129,9 @@ ZipStampResult ReadBytes(const Archive& archive, uint64_t offset, size_t length,
   return got == length ? ZipStampResult{} : ZipError(kZipNoDirectory);
 }
 
-ZipStampResult ReadTail(Archive& archive) {
-  if (int error = DosFileSize(archive.Handle, archive.Size)) return DosError(error);
-  const size_t length = static_cast<size_t>(std::min<int64_t>(archive.Size, kTailSize));
+// The last `wanted` bytes of the archive, all of a shorter one.
+ZipStampResult ReadTail(Archive& archive, size_t wanted) {
+  const size_t length = static_cast<size_t>(std::min<int64_t>(archive.Size, wanted));
   archive.TailAt = archive.Size - static_cast<int64_t>(length);
   archive.Tail.resize(length);
   size_t got = 0;
@@ -137,13 +142,31 @@ ZipStampResult ReadTail(Archive& archive) {
   return {};
 }
 
+// Where the signature nearest the end begins in the tail.
+size_t LastEndSignature(const std::vector<uint8_t>& tail) {
+  for (size_t at = tail.size(); at >= 4; --at) {
+    if (HasSignature(&tail[at - 4], kEndSignature)) return at - 4;
+  }
+  return kNotFound;
+}
+
+// Reads as much of the end as the end record needs: the first read, or the
+// whole tail when the record is not in it or a ZIP64 locator before it might
+// not be.
+ZipStampResult ReadEnd(Archive& archive) {
+  if (int error = DosFileSize(archive.Handle, archive.Size)) return DosError(error);
+  const ZipStampResult first = ReadTail(archive, kFirstRead);
+  if (Failed(first)) return first;
+  const size_t record = LastEndSignature(archive.Tail);
+  if (archive.TailAt == 0 || (record != kNotFound && record >= kLocatorSize)) return first;
+  return ReadTail(archive, kTailSize);
+}
+
 // The signature nearest the end, and a comment that ends with the file.
 ZipStampResult FindEndRecord(Archive& archive) {
   const std::vector<uint8_t>& tail = archive.Tail;
-  size_t at = tail.size();
-  while (at >= 4 && !HasSignature(&tail[at - 4], kEndSignature)) --at;
-  if (at < 4) return ZipError(kZipNoEndRecord);
-  archive.Record = at - 4;
+  archive.Record = LastEndSignature(tail);
+  if (archive.Record == kNotFound) return ZipError(kZipNoEndRecord);
   if (archive.Record + kEndRecordSize > tail.size()) return ZipError(kZipCutShort);
   archive.CommentLength = Little(&tail[archive.Record + 20], 2);
   const size_t end = archive.Record + kEndRecordSize + archive.CommentLength;
@@ -333,7 +356,7 @@ bool LoadZipBanner(ZipBannerFault& fault) {
 ZipStampResult StampZipComment(const std::string& path, bool dryRun) {
   Archive archive;
   if (int error = DosOpenFile(path, DosAccess::Update, archive.Handle)) return DosError(error);
-  ZipStampResult result = ReadTail(archive);
+  ZipStampResult result = ReadEnd(archive);
   if (!Failed(result)) result = FindEndRecord(archive);
   if (!Failed(result)) result = CheckDirectory(archive);
   if (!Failed(result)) result = WriteComment(archive, dryRun);

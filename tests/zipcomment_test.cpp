@@ -78,6 +78,17 @@ TEST_F(ZipCommentTest, RealArchivesGetTheBannerAndStayReadable) {
       {"ZIP64", [&] { return MakeZip("Z64.ZIP", "-fz"); }},
       {"ZIP64, shorter comment", [&] { return MakeZip("Z64-SHORT.ZIP", "-fz", shorter); }},
       {"ZIP64, longer comment", [&] { return MakeZip("Z64-LONG.ZIP", "-fz", longer); }},
+      // Comment lines are kept with CR LF: 100 of 81 bytes and 55 more put
+      // the end record 15 bytes into the first 8 KiB read, so the ZIP64
+      // locator before it must be read too.
+      {"ZIP64, the end record at the start of the first read",
+       [&] {
+         std::string comment;
+         for (int i = 0; i < 100; ++i) comment += std::string(79, 'k') + "\n";
+         return MakeZip("Z64-8K.ZIP", "-fz", comment + std::string(55, 'y') + "\n");
+       }},
+      {"stored, comment of 20 KiB",
+       [&] { return MakeZip("S-20K.ZIP", "-0", std::string(20000, 'k') + "\n"); }},
       {"empty", [&] { return MakeEmptyZip("EMPTY.ZIP"); }},
       {"empty, longer comment", [&] { return MakeEmptyZip("EMPTY-LONG.ZIP", longer); }},
   };
