@@ -221,6 +221,21 @@ struct DamagedCase {
   int Code;
 };
 
+// Each damaged form of the archive, written to the path, gets its code and
+// is left byte for byte.
+template <size_t N>
+void ExpectLeftAlone(const std::string& zip, const DamagedCase (&cases)[N],
+                     const std::string& path) {
+  for (const auto& c : cases) {
+    const std::string damaged = c.Damage(zip);
+    WriteFile(path, damaged);
+    const ZipStampResult result = StampZipComment(path);
+    EXPECT_EQ(result.Outcome, ZipStamp::kZipError) << c.What;
+    EXPECT_EQ(result.Code, c.Code) << c.What;
+    EXPECT_EQ(ReadFile(path), damaged) << c.What;
+  }
+}
+
 TEST_F(ZipCommentTest, ArchivesNotWholeAtTheirEndAreLeftByteForByte) {
   const std::string zip = ReadFile(MakeZip("BASE.ZIP", "-9", "an old comment\n"));
   const size_t r = EndRecord(zip);
@@ -276,15 +291,7 @@ TEST_F(ZipCommentTest, ArchivesNotWholeAtTheirEndAreLeftByteForByte) {
        },
        kZipNoDirectory},
   };
-  for (const auto& c : cases) {
-    const std::string damaged = c.Damage(zip);
-    const std::string path = dir_ / "DAMAGED.ZIP";
-    WriteFile(path, damaged);
-    const ZipStampResult result = StampZipComment(path);
-    EXPECT_EQ(result.Outcome, ZipStamp::kZipError) << c.What;
-    EXPECT_EQ(result.Code, c.Code) << c.What;
-    EXPECT_EQ(ReadFile(path), damaged) << c.What;
-  }
+  ExpectLeftAlone(zip, cases, dir_ / "DAMAGED.ZIP");
 }
 
 TEST_F(ZipCommentTest, DamagedZip64ArchivesAreLeftByteForByte) {
@@ -317,15 +324,7 @@ TEST_F(ZipCommentTest, DamagedZip64ArchivesAreLeftByteForByte) {
        [&](const std::string& z) { return Patched(z, record + 40, ~uint64_t{0}, 8); },
        kZipNoDirectory},
   };
-  for (const auto& c : cases) {
-    const std::string damaged = c.Damage(zip);
-    const std::string path = dir_ / "DAMAGED.ZIP";
-    WriteFile(path, damaged);
-    const ZipStampResult result = StampZipComment(path);
-    EXPECT_EQ(result.Outcome, ZipStamp::kZipError) << c.What;
-    EXPECT_EQ(result.Code, c.Code) << c.What;
-    EXPECT_EQ(ReadFile(path), damaged) << c.What;
-  }
+  ExpectLeftAlone(zip, cases, dir_ / "DAMAGED.ZIP");
 }
 
 // Cut at every length, an archive is never whole at its end.

@@ -1,7 +1,7 @@
-// Files read and written in place on the POSIX platform: reads and writes at
-// offsets, size, truncate, flush and the file's times, and the open of an
-// archive in a download area against planted links, hard links, FIFOs,
-// devices and directories, whose victims must stay untouched.
+// Files read and written in place on the POSIX platform: the times to the
+// nanosecond, and the open of an archive in a download area against planted
+// links, hard links, FIFOs, devices and directories, whose victims must stay
+// untouched. The shared file code's tests are in platform/tests.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-const uint8_t* Bytes(const std::string& s) {
-  return reinterpret_cast<const uint8_t*>(s.data());
-}
 
 // Opens, closes again and gives the open's code.
 int OpenCode(const std::string& path, DosAccess access) {
@@ -38,49 +34,8 @@ struct stat StatOf(const std::string& path) {
   return info;
 }
 
-TEST(InPlaceFile, ReadWriteAtOffsetsSizeTruncateAndFlush) {
-  TempDir dir;
-  const std::string path = dir / "A.ZIP";
-  WriteFile(path, "0123456789");
-  DosHandle file = -1;
-  ASSERT_EQ(DosOpenFile(path, DosAccess::Update, file), 0);
-  int64_t size = 0;
-  EXPECT_EQ(DosFileSize(file, size), 0);
-  EXPECT_EQ(size, 10);
-  uint8_t data[16] = {};
-  size_t got = 0;
-  EXPECT_EQ(DosReadAt(file, 5, data, sizeof data, got), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), got), "56789");  // less only at the end
-  EXPECT_EQ(DosWriteAt(file, 12, Bytes("ab"), 2), 0);
-  EXPECT_EQ(DosFlush(file), 0);
-  EXPECT_EQ(ReadFile(path), std::string("0123456789\0\0ab", 14));
-  EXPECT_EQ(DosWriteAt(file, 1, Bytes("XY"), 2), 0);
-  EXPECT_EQ(DosTruncate(file, 4), 0);
-  EXPECT_EQ(DosFileSize(file, size), 0);
-  EXPECT_EQ(size, 4);
-  EXPECT_EQ(DosWriteAt(file, -1, Bytes("x"), 1), EINVAL);
-  EXPECT_EQ(DosClose(file), 0);
-  EXPECT_EQ(ReadFile(path), "0XY3");
-  EXPECT_EQ(DosFlush(file), 6);  // closed
-}
-
-TEST(InPlaceFile, ReadAccessOpensAnyFileForReadingOnly) {
-  TempDir dir;
-  WriteFile(dir / "BANNER.TXT", "banner");
-  DosHandle file = -1;
-  ASSERT_EQ(DosOpenFile(dir / "BANNER.TXT", DosAccess::Read, file), 0);
-  EXPECT_EQ(DosWriteAt(file, 0, Bytes("x"), 1), 6);
-  EXPECT_EQ(DosClose(file), 0);
-  ASSERT_EQ(DosOpenFile("/dev/null", DosAccess::Read, file), 0);
-  uint8_t data[4];
-  size_t got = 1;
-  EXPECT_EQ(DosReadAt(file, 0, data, sizeof data, got), 0);
-  EXPECT_EQ(got, 0u);
-  EXPECT_EQ(DosClose(file), 0);
-  EXPECT_EQ(ReadFile(dir / "BANNER.TXT"), "banner");
-}
-
-TEST(InPlaceFile, StateGivesBackBothTimesToTheNanosecond) {
+// The POSIX host keeps the times to the nanosecond.
+TEST(InPlaceFile, TimesToTheNanosecond) {
   TempDir dir;
   const std::string path = dir / "A.ZIP";
   WriteFile(path, "zip");

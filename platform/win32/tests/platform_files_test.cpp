@@ -166,74 +166,24 @@ TEST(Attributes, FilesDirectoriesAndReadOnly) {
 
 // ---- Files read and written in place -------------------------------------------
 
-const uint8_t* Bytes(const std::string& s) {
-  return reinterpret_cast<const uint8_t*>(s.data());
-}
-
-TEST(InPlaceFile, ReadWriteAtOffsetsSizeTruncateAndFlush) {
+// An archive: no device, no read-only file for writing, no second name.
+TEST(InPlaceFile, OnlyPlainFilesAreOpened) {
   TempDir dir;
-  const std::string path = dir.Path("A.ZIP");
-  WriteFile(path, "0123456789");
-  DosHandle file = -1;
-  ASSERT_EQ(DosOpenFile(path, DosAccess::Update, file), 0);
-  int64_t size = 0;
-  EXPECT_EQ(DosFileSize(file, size), 0);
-  EXPECT_EQ(size, 10);
-  uint8_t data[16] = {};
-  size_t got = 0;
-  EXPECT_EQ(DosReadAt(file, 5, data, sizeof data, got), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), got), "56789");
-  EXPECT_EQ(DosWriteAt(file, 12, Bytes("ab"), 2), 0);
-  EXPECT_EQ(DosFlush(file), 0);
-  EXPECT_EQ(ReadFile(path), std::string("0123456789\0\0ab", 14));
-  EXPECT_EQ(DosWriteAt(file, 1, Bytes("XY"), 2), 0);
-  EXPECT_EQ(DosTruncate(file, 4), 0);
-  EXPECT_EQ(DosFileSize(file, size), 0);
-  EXPECT_EQ(size, 4);
-  EXPECT_EQ(DosClose(file), 0);
-  EXPECT_EQ(ReadFile(path), "0XY3");
-}
-
-TEST(InPlaceFile, StateGivesBackBothTimes) {
-  TempDir dir;
-  const std::string path = dir.Path("A.ZIP");
-  WriteFile(path, "zip");
-  // FILETIME counts in 100 ns.
-  DosFileState old;
-  old.Modified = 981173106123456700;   // 2001
-  old.Accessed = 1012608000000000100;  // 2002
-  DosHandle file = -1;
-  ASSERT_EQ(DosOpenFile(path, DosAccess::State, file), 0);
-  EXPECT_EQ(DosSetFileTimes(file, old), 0);
-  EXPECT_EQ(DosClose(file), 0);
-  DosFileState read;
-  ASSERT_EQ(DosOpenFile(path, DosAccess::Update, file), 0);
-  EXPECT_EQ(DosGetFileState(file, read), 0);
-  EXPECT_EQ(DosClose(file), 0);
-  EXPECT_EQ(read.Modified, old.Modified);
-  EXPECT_EQ(read.Accessed, old.Accessed);
-  EXPECT_EQ(ReadFile(path), "zip");
-}
-
-TEST(InPlaceFile, OnlyPlainFilesAreOpenedAndNothingIsCreated) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.Path() / "DIR.ZIP");
   WriteFile(dir.Path("RO.ZIP"), "ro");
+  WriteFile(dir.Path("TWIN"), "twin");
+  std::filesystem::create_hard_link(dir.Path() / "TWIN", dir.Path() / "HARD.ZIP");
   Attrib(dir.Path("RO.ZIP"), "+r");
   const struct {
     std::string Path;
     DosAccess Access;
     int Code;
   } cases[] = {
-      {dir.Path("MISSING.ZIP"), DosAccess::Update, 2},
-      {dir.Path("MISSING.ZIP"), DosAccess::State, 2},
       {dir.Path("NODIR\\A.ZIP"), DosAccess::Update, 3},
-      {dir.Path("DIR.ZIP"), DosAccess::Update, 5},
-      {dir.Path("DIR.ZIP"), DosAccess::State, 5},
       {"NUL", DosAccess::Update, 5},
       {dir.Path("NUL"), DosAccess::State, 5},
       {dir.Path("RO.ZIP"), DosAccess::Update, 5},
       {dir.Path("RO.ZIP"), DosAccess::State, 0},
+      {dir.Path("HARD.ZIP"), DosAccess::Update, 5},
   };
   for (const auto& c : cases) {
     DosHandle file = -1;
@@ -243,19 +193,9 @@ TEST(InPlaceFile, OnlyPlainFilesAreOpenedAndNothingIsCreated) {
       EXPECT_EQ(DosClose(file), 0);
     }
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "MISSING.ZIP"));
   EXPECT_EQ(ReadFile(dir.Path("RO.ZIP")), "ro");
+  EXPECT_EQ(ReadFile(dir.Path("TWIN")), "twin");
   Attrib(dir.Path("RO.ZIP"), "-r");
-}
-
-TEST(InPlaceFile, TheNullDeviceReadsAsEmpty) {
-  DosHandle file = -1;
-  ASSERT_EQ(DosOpenFile("NUL", DosAccess::Read, file), 0);
-  uint8_t data[4];
-  size_t got = 1;
-  EXPECT_EQ(DosReadAt(file, 0, data, sizeof data, got), 0);
-  EXPECT_EQ(got, 0u);
-  EXPECT_EQ(DosClose(file), 0);
 }
 
 }  // namespace
