@@ -37,6 +37,7 @@ constexpr uint16_t kPlainFiles = 0x20;
 const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 const char* const kInvalidName = "UNGUELTiGER DATEiNAME!";
 const char* const kRunEnding = "ABBRUCH... BiTTE WARTEN!";
+const char* const kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
 
 // Whether the index of the current directory is open and must be rebuilt
 // before the run ends.
@@ -191,25 +192,22 @@ void PollKeyboard() {
   if (LastKey == 0) DosReadKey();
 }
 
-void ReportInvalidDirectory(const std::string& logText) {
+// An area that is left out: the status field for the usual pause, and the
+// log at levels 1 and 2 with the area's path.
+void ReportArea(const char* status, const std::string& logText) {
   DosKeepFinalScreen();
   if (DryRun) DryRunProblem(logText + " [" + CurrentAreaPath() + "]");
-  ShowStatus(kInvalidDirectory);
+  ShowStatus(status);
   Wait(2000);
   if (RunSettings.LogLevel > 0) LogLine(logText + " [" + CurrentAreaPath() + "]");
 }
 
-void ProcessArea() {
-  EndOnBreak();
-  AreaHeaderOpen = false;
-  gIndexOpen = false;
-  WriteAt(18, 12, 7, 0, "SEARCHiNG...");
-  ShowDirectory();
-  if (AreaList.Cut[CurrentArea]) {
-    // A path that was cut names another directory: none of it is touched.
-    ReportInvalidDirectory(kInvalidDirectory);
-    return;
-  }
+void ReportInvalidDirectory(const std::string& logText) {
+  ReportArea(kInvalidDirectory, logText);
+}
+
+// The search, the index and the packers over one area, with its lock held.
+void WorkArea() {
   int code = DosFindFirst(CurrentAreaPath() + "*.*", kPlainFiles, FoundFile);
   if (RunSettings.FastMode) {
     if (!PrepareIndex()) {
@@ -237,6 +235,27 @@ void ProcessArea() {
     gIndexOpen = false;
   }
   if (AreaHeaderOpen) LogLine("\xC0--");
+}
+
+void ProcessArea() {
+  EndOnBreak();
+  AreaHeaderOpen = false;
+  gIndexOpen = false;
+  WriteAt(18, 12, 7, 0, "SEARCHiNG...");
+  ShowDirectory();
+  if (AreaList.Cut[CurrentArea]) {
+    // A path that was cut names another directory: none of it is touched.
+    ReportInvalidDirectory(kInvalidDirectory);
+    return;
+  }
+  // Another run at work on the area keeps it; this one goes on with the
+  // next area.
+  if (DosLockArea(CurrentAreaPath()) == kDosAreaLocked) {
+    ReportArea(kAreaLocked, std::string("! ") + kAreaLocked);
+    return;
+  }
+  WorkArea();
+  DosUnlockArea();
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ int DosOpenText(const std::string& path, DosHandle& handle);    // for reading
 int DosCreateText(const std::string& path, DosHandle& handle);  // new, empty
 // For appending: a Ctrl-Z among the last 128 bytes cuts the file there.
 int DosAppendText(const std::string& path, DosHandle& handle);
+// A written line goes to the end of the file as it is then, in one write,
+// after what other processes wrote meanwhile (another run, a rotation that
+// emptied the file).
 int DosTextEof(DosHandle handle, bool& eof);
 int DosReadLine(DosHandle handle, std::string& line);
 // The same, and whether the line was longer than 255 characters and was cut.
@@ -214,6 +217,20 @@ int DosGetFileState(DosHandle handle, DosFileState& state);
 int DosSetFileState(DosHandle handle, const DosFileState& state);
 // Gives the open file the modification and access time of the state.
 int DosSetFileTimes(DosHandle handle, const DosFileState& state);
+
+// ---- Locks of download areas ------------------------------------------------
+
+// What DosLockArea gives when another run holds the lock: the number DOS
+// has for a lock violation.
+constexpr int kDosAreaLocked = 33;
+
+// Takes the lock of the directory for this run, after letting go of the one
+// it held: two runs at once never work on one area. 0 when the run holds it,
+// or when the directory cannot be locked at all (one that is not there);
+// kDosAreaLocked when another run holds it. The end of the process lets go
+// of it too.
+int DosLockArea(const std::string& dir);
+void DosUnlockArea();
 
 // ---- Directory search --------------------------------------------------------
 

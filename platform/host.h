@@ -47,6 +47,9 @@ constexpr HostFd kNoHostFd = -1;
 
 // The offset of a read or write that goes to the file's current position.
 constexpr int64_t kCurrentPosition = -1;
+// The offset of a write that goes to the end of a file opened to append, in
+// one step, after whatever other processes wrote there meanwhile.
+constexpr int64_t kEndOfFile = -2;
 
 enum class HostOpenMode {
   Read,             // an existing file, for reading
@@ -54,6 +57,8 @@ enum class HostOpenMode {
   Create,           // a new or emptied file, for writing
   CreateReadWrite,  // a new or emptied file, for reading and writing
   CreateNew,        // a new file only, for reading and writing
+  Append,           // an existing file, for reading and for writing at its end
+  CreateAppend,     // a new or emptied file, for writing at its end
 };
 
 // What a CreateNew gives when the name is there already, whatever it names:
@@ -104,6 +109,17 @@ int HostGetFileState(HostFd fd, DosFileState& state);
 int HostSetFileState(HostFd fd, const DosFileState& state);
 // Gives the open file the modification and access time of the state.
 int HostSetFileTimes(HostFd fd, const DosFileState& state);
+
+// ---- Locks of download areas (arealock.cpp) --------------------------------
+
+// The host's lock of one directory, as a number.
+using HostLock = intptr_t;
+
+// Takes the lock of the directory for this process, without waiting: 0 and
+// the lock; kDosAreaLocked when another process holds it; any other code
+// when the directory cannot be locked (it may not exist).
+int HostLockDirectory(const std::string& dir, HostLock& lock);
+void HostUnlockDirectory(HostLock lock);
 
 // ---- Directory search (dirsearch.cpp) --------------------------------------
 

@@ -47,7 +47,7 @@ int WriteEverything(HostFd fd, const uint8_t* data, size_t length, int64_t offse
     if (written == 0) return 101;
     data += written;
     length -= written;
-    if (offset != kCurrentPosition) offset += static_cast<int64_t>(written);
+    if (offset >= 0) offset += static_cast<int64_t>(written);
   }
   return 0;
 }

@@ -76,12 +76,14 @@ int DosOpenText(const std::string& path, DosHandle& handle) {
   return 0;
 }
 
+// Written text files are logs, which other runs and log rotation share:
+// every line goes to the end of the file as it is then.
 int DosCreateText(const std::string& path, DosHandle& handle) {
-  return OpenForWriting(path, HostOpenMode::Create, handle);
+  return OpenForWriting(path, HostOpenMode::CreateAppend, handle);
 }
 
 int DosAppendText(const std::string& path, DosHandle& handle) {
-  if (int error = OpenForWriting(path, HostOpenMode::ReadWrite, handle)) return error;
+  if (int error = OpenForWriting(path, HostOpenMode::Append, handle)) return error;
   if (int error = SeekForAppend(FindFileSlot(handle, FileKind::TextWrite)->Fd)) {
     DosClose(handle);
     return error;
@@ -135,8 +137,9 @@ int DosWriteLine(DosHandle handle, const std::string& line) {
   CheckBreak();
   FileSlot* file = FindFileSlot(handle, FileKind::TextWrite);
   if (file == nullptr) return 6;
+  // The line and its end in one write: lines of two runs never mix.
   std::string bytes = line;
   bytes += "\r\n";
   return WriteEverything(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                         kCurrentPosition);
+                         kEndOfFile);
 }

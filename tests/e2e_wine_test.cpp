@@ -372,6 +372,50 @@ TEST_F(WineTest, OneIndexServesBothBuilds) {
   EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
 }
 
+// Two Windows runs at once on the same areas: each area is locked by the run
+// that works on it (a named mutex), so no archive gets the banner twice and
+// every archive is in its index once. The log, appended to by both, keeps
+// both runs' lines whole.
+TEST_F(WineTest, TwoRunsAtOnceStampEachArchiveOnce) {
+  constexpr int kAreas = 3;
+  constexpr int kArchives = 20;
+  std::string areas;
+  for (int area = 1; area <= kAreas; ++area) {
+    const std::string dir = Files() + "/area" + std::to_string(area);
+    fs::create_directories(dir);
+    for (int i = 0; i < kArchives; ++i) WriteFile(dir + "/A" + std::to_string(10 + i) + ".ZIP", "");
+    areas += "DOWNLOAD $D/files/area" + std::to_string(area) + "\r\n";
+  }
+  WriteFile(root_ / "AREAS.CTL", ForWindows(areas));
+  WriteFile(
+      root_ / "WIN.CTL",
+      ForWindows(WithBanner("ARC   ZIP type @BANNER@>>@NAME@\r\nFASTER\r\n"
+                            "FILEAREACTL $D/AREAS.CTL\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 2\r\n")));
+  const std::string run = ShellQuote(kWine) + " " + ShellQuote(kWindowsProgram) + " " +
+                          ShellQuote(WinPath(root_ / "WIN.CTL"));
+  ASSERT_EQ(RunShell("cd " + ShellQuote(Files()) + " || exit 1; (" + run +
+                     " >/dev/null; echo $? >" + ShellQuote(root_ / "st.1") + ") & (" + run +
+                     " >/dev/null; echo $? >" + ShellQuote(root_ / "st.2") + ") & wait"),
+            0);
+  EXPECT_EQ(ReadFile(root_ / "st.1"), "0\n");
+  EXPECT_EQ(ReadFile(root_ / "st.2"), "0\n");
+  int changed = 0;
+  for (int area = 1; area <= kAreas; ++area) {
+    const std::string dir = Files() + "/area" + std::to_string(area);
+    for (int i = 0; i < kArchives; ++i) {
+      const std::string name = "A" + std::to_string(10 + i) + ".ZIP";
+      EXPECT_EQ(ReadFile(dir + "/" + name), "banner\r\n") << dir << " " << name;
+      EXPECT_NE(ReadFile(dir + "/FILES.PNX").find(IndexRecord(name)), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(dir + "/FILES.PNX").size(), 13u * kArchives);
+  }
+  std::istringstream log(Log());
+  for (std::string line; std::getline(log, line);) {
+    changed += line.rfind("  CHANGED AND iNDEXED ", 0) == 0;
+  }
+  EXPECT_EQ(changed, kAreas * kArchives) << Log();
+}
+
 // Long names are remembered in FILES.PNL by both builds; the Windows build
 // finds them in any letter case, as its file system does.
 TEST_F(WineTest, LongNamesAreStampedOnceByBothBuilds) {

@@ -20,6 +20,9 @@ inline const std::string kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 inline const std::string kFarewell = "ViELEN DANK FUER DAS BENUTZEN VON Pennonix!";
 // The status field once a break ends the run, after the packer that runs.
 inline const std::string kRunEnding = "ABBRUCH... BiTTE WARTEN!";
+// The status field, and the log line after "! ", for an area that another
+// run works on.
+inline const std::string kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
 
 // The runtime-error screen, rows 4 and 5.
 inline const std::string kErrorTitle = std::string(38, ' ') + "Shit!";

@@ -45,6 +45,7 @@ int Missing(const std::string& path) {
 }
 
 int64_t At(const OpenFile& open, int64_t offset) {
+  if (offset == kEndOfFile) return static_cast<int64_t>(open.File->Bytes.size());
   return offset == kCurrentPosition ? open.Position : offset;
 }
 
@@ -55,7 +56,8 @@ int HostOpen(const std::string& name, HostOpenMode mode, HostFd& fd) {
   if (int code = InjectedFault(MemoryCall::Open, path)) return code;
   if (IsDirectory(path)) return 5;
   if (int code = MemoryMissingDirectory(path)) return code;
-  const bool create = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite;
+  const bool create = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite ||
+                      mode == HostOpenMode::CreateAppend;
   auto found = MemoryHost.Files.find(path);
   if (found == MemoryHost.Files.end()) {
     if (!create) return 2;
@@ -242,6 +244,17 @@ int DosRename(const std::string& fromName, const std::string& toName) {
   MemoryHost.Files.erase(found);
   MemoryHost.Files[to] = file;
   return 0;
+}
+
+int HostLockDirectory(const std::string& dir, HostLock& lock) {
+  if (MemoryHost.LockedByOthers.count(dir) != 0) return kDosAreaLocked;
+  MemoryHost.LockedByUs = dir;
+  lock = 1;
+  return 0;
+}
+
+void HostUnlockDirectory(HostLock) {
+  MemoryHost.LockedByUs.clear();
 }
 
 // Pattern: a directory with its closing "/" and "*.*".

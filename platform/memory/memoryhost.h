@@ -76,6 +76,10 @@ struct MemoryHostRecord {
   std::string Keys;             // typed and not yet read
   bool KeyboardPresent = true;  // standard input is a terminal
   bool BreakPending = false;    // Ctrl-C was pressed
+  // The directories (as the area list names them) that another run works
+  // on, and the one this run holds.
+  std::set<std::string> LockedByOthers;
+  std::string LockedByUs;
 
   std::vector<MemoryCommand> Commands;
   // What a started command does; it returns the command's exit status.

@@ -85,6 +85,7 @@ void StartMemoryProcess() {
   MemoryHost.Keys = world.Keys;
   MemoryHost.KeyboardPresent = world.KeyboardPresent;
   ForgetProcessEnd();
+  MemoryHost.LockedByUs.clear();  // the end of a process lets go of its lock
   DosSetTextAttr(0x07);
   DosClearScreen();
   MemoryHost.Output.clear();

@@ -60,6 +60,10 @@ int AccessFlags(HostOpenMode mode) {
       return O_RDWR | O_CREAT;
     case HostOpenMode::CreateNew:
       return O_RDWR | O_CREAT | O_EXCL;
+    case HostOpenMode::Append:
+      return O_RDWR | O_APPEND;
+    case HostOpenMode::CreateAppend:
+      return O_WRONLY | O_CREAT | O_APPEND;
   }
   return O_RDONLY;
 }
@@ -200,7 +204,8 @@ struct timespec TimeSpec(int64_t nanoseconds) {
 
 int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
   const bool writes = mode != HostOpenMode::Read;
-  const bool creates = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite;
+  const bool creates = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite ||
+                       mode == HostOpenMode::CreateAppend;
   struct stat seen {};
   bool exists = false;
   if (mode != HostOpenMode::CreateNew) {

@@ -34,6 +34,10 @@ int OpenFlags(HostOpenMode mode) {
       return O_RDWR | O_CREAT | O_TRUNC;
     case HostOpenMode::CreateNew:
       return O_RDWR | O_CREAT | O_EXCL;
+    case HostOpenMode::Append:
+      return O_RDWR | O_APPEND;
+    case HostOpenMode::CreateAppend:
+      return O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
   }
   return O_RDONLY;
 }
@@ -88,8 +92,8 @@ int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, siz
   const int d = Descriptor(fd);
   return Retried(
       [&] {
-        return offset == kCurrentPosition ? write(d, data, length)
-                                          : pwrite(d, data, length, offset);
+        // A file opened to append writes at its end whatever the call.
+        return offset < 0 ? write(d, data, length) : pwrite(d, data, length, offset);
       },
       written);
 }

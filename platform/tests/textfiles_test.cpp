@@ -3,6 +3,7 @@
 // the shared file code run on every host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,28 @@ TEST(TextFileTest, TooManyOpenFilesGivesFour) {
   DosHandle again;
   ASSERT_EQ(DosOpenText(scratch.Path("a"), again), 0) << "slots are given back on close";
   EXPECT_EQ(DosClose(again), 0);
+}
+
+// A log is shared: another run appends to it, and a rotation with
+// copytruncate empties it while it is open. Every line goes to the end as the
+// file is then: no line is written over, and no hole of zero bytes opens.
+TEST(TextFileTest, WrittenLinesGoToTheEndOfTheFileAsItIsThen) {
+  TempDir dir;
+  const std::string path = dir.Path("RUN.LOG");
+  DosHandle first = -1;
+  DosHandle second = -1;
+  ASSERT_EQ(DosCreateText(path, first), 0);
+  ASSERT_EQ(DosWriteLine(first, "first run, line 1"), 0);
+  ASSERT_EQ(DosAppendText(path, second), 0);
+  ASSERT_EQ(DosWriteLine(second, "second run, line 1"), 0);
+  ASSERT_EQ(DosWriteLine(first, "first run, line 2"), 0);
+  EXPECT_EQ(ReadFile(path), "first run, line 1\r\nsecond run, line 1\r\nfirst run, line 2\r\n");
+  std::filesystem::resize_file(path, 0);  // copytruncate
+  ASSERT_EQ(DosWriteLine(first, "after the rotation"), 0);
+  ASSERT_EQ(DosWriteLine(second, "second run, line 2"), 0);
+  EXPECT_EQ(DosClose(first), 0);
+  EXPECT_EQ(DosClose(second), 0);
+  EXPECT_EQ(ReadFile(path), "after the rotation\r\nsecond run, line 2\r\n");
 }
 
 }  // namespace

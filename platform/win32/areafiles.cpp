@@ -16,9 +16,11 @@ DWORD Disposition(HostOpenMode mode) {
   switch (mode) {
     case HostOpenMode::Read:
     case HostOpenMode::ReadWrite:
+    case HostOpenMode::Append:
       return OPEN_EXISTING;
     case HostOpenMode::Create:
     case HostOpenMode::CreateReadWrite:
+    case HostOpenMode::CreateAppend:
       return OPEN_ALWAYS;
     case HostOpenMode::CreateNew:
       return CREATE_NEW;
@@ -74,7 +76,7 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
     CloseHandle(file);
     return kRefused;
   }
-  const bool empties = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite;
+  const bool empties = Disposition(mode) == OPEN_ALWAYS;
   if (empties && !SetEndOfFile(file)) {
     const int error = Win32LastError();
     CloseHandle(file);

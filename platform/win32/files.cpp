@@ -28,6 +28,12 @@ HANDLE Handle(HostFd fd) {
 OVERLAPPED* At(int64_t offset, OVERLAPPED& place) {
   if (offset == kCurrentPosition) return nullptr;
   place = OVERLAPPED{};
+  if (offset == kEndOfFile) {
+    // Both halves all ones: at the end of the file, in one step.
+    place.Offset = 0xFFFFFFFF;
+    place.OffsetHigh = 0xFFFFFFFF;
+    return &place;
+  }
   place.Offset = static_cast<DWORD>(offset);
   place.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return &place;
@@ -47,7 +53,8 @@ int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   const DWORD access = mode == HostOpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // A created file is opened whatever its attributes and then emptied, so a
   // hidden file is rewritten like any other.
-  const bool create = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite;
+  const bool create = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite ||
+                      mode == HostOpenMode::CreateAppend;
   const DWORD disposition = mode == HostOpenMode::CreateNew ? CREATE_NEW
                             : create                        ? OPEN_ALWAYS
                                                             : OPEN_EXISTING;
@@ -81,6 +88,8 @@ int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, siz
   OVERLAPPED place;
   DWORD done = 0;
   written = 0;
+  // A device or a pipe has no end to write at.
+  if (offset == kEndOfFile && GetFileType(Handle(fd)) != FILE_TYPE_DISK) offset = kCurrentPosition;
   if (!WriteFile(Handle(fd), data, Chunk(length), &done, At(offset, place))) {
     return Win32LastError();
   }

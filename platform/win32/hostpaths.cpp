@@ -19,19 +19,23 @@ bool DosNamesIgnoreCase() {
   return true;
 }
 
-// Every letter upper-cased by the invariant table, as the file system
-// compares names; the key holds the UTF-16 units, two bytes each, since an
-// upper-case letter may have no place in code page 437 (the micro sign's
-// is the Greek capital mu).
+// The invariant table, as the file system compares names.
+std::wstring Win32Upcase(const std::wstring& text) {
+  if (text.empty()) return text;
+  std::wstring upper(text.size(), L'\0');
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
+                                   static_cast<int>(text.size()), upper.data(),
+                                   static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  if (length <= 0) return text;
+  upper.resize(static_cast<size_t>(length));
+  return upper;
+}
+
+// Every letter upper-cased; the key holds the UTF-16 units, two bytes each,
+// since an upper-case letter may have no place in code page 437 (the micro
+// sign's is the Greek capital mu).
 std::string DosNameKey(const std::string& name) {
-  std::wstring wide = Win32Wide(name);
-  if (!wide.empty()) {
-    std::wstring upper(wide.size(), L'\0');
-    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
-                                     static_cast<int>(wide.size()), upper.data(),
-                                     static_cast<int>(upper.size()), nullptr, nullptr, 0);
-    if (length > 0) wide.assign(upper.data(), static_cast<size_t>(length));
-  }
+  const std::wstring wide = Win32Upcase(Win32Wide(name));
   std::string key;
   key.reserve(wide.size() * 2);
   for (wchar_t unit : wide) {

@@ -39,3 +39,9 @@ bool Win32Narrow(const std::wstring& text, std::string& narrow);
 // A path for the program: as it is, or its short form when only that fits
 // code page 437.
 std::string Win32DosPath(const std::wstring& path);
+
+// ---- Letter case (hostpaths.cpp) -------------------------------------------
+
+// Every letter upper-cased as the file system compares names (the invariant
+// table).
+std::wstring Win32Upcase(const std::wstring& text);

@@ -172,6 +172,32 @@ TEST_F(PassTest, ExtendedKeysAndOtherKeysAreDropped) {
   EXPECT_EQ(ScreenText(73, 13, 5), "    4");
 }
 
+// An area that another run works on is left to it: shown for the usual
+// pause, logged at level 1 with its path, and the pass goes on with the next
+// area; the lock of each area is let go of when the area is done.
+TEST_F(PassTest, AreaLockedByAnotherRunIsLeftToIt) {
+  PutFile("/files/busy/A.ZIP", "x");
+  PutFile("/files/free/B.ZIP", "x");
+  PutFile("/bbs/AREAS.CTL", "DOWNLOAD /files/busy\r\nDOWNLOAD /files/free\r\n");
+  MemoryHost.LockedByOthers = {"/files/busy/"};
+  const MemoryRunResult run =
+      Run("ARC   ZIP stamp @NAME@\r\nFASTER\r\nFILEAREACTL /bbs/AREAS.CTL\r\n"
+          "LOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 1 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(CommandLines(), Lines{"stamp '/files/free/B.ZIP' >/dev/null"});
+  EXPECT_EQ(FileBytes("/bbs/RUN.LOG"), "! " + kAreaLocked + " [/files/busy/]\r\n");
+  EXPECT_FALSE(HasFile("/files/busy/FILES.PNX"));
+  EXPECT_EQ(FileBytes("/files/free/FILES.PNX"), IndexRecord("B.ZIP"));
+  EXPECT_EQ(MemoryHost.LockedByUs, "");
+  MemoryHost.OnCommand = [](const std::string&) {
+    EXPECT_EQ(MemoryHost.LockedByUs, "/files/free/") << "held while the area is worked";
+    return 0;
+  };
+  DosErase("/files/free/FILES.PNX");
+  EXPECT_EQ(Run("ARC   ZIP stamp @NAME@\r\nFASTER\r\nFILEAREACTL /bbs/AREAS.CTL\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines().size(), 1u);
+}
+
 // A break (Ctrl-C, SIGTERM) while a packer runs ends the run after it with
 // 255: no other packer starts, the status field says that the run ends, the
 // archive done is in the rebuilt index, and there is no error screen, no

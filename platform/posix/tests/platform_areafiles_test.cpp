@@ -168,4 +168,26 @@ TEST_F(AreaFileTest, ADiskFullIsReportedByTheCloseAtTheLatest) {
   EXPECT_EXIT(WriteTenRecordsIntoThree(Area("FILES.PNX")), testing::ExitedWithCode(101), "");
 }
 
+// Another process (another run) finds the area locked, under any path that
+// names the directory, until the lock is let go of.
+void TryLocks(const std::string& area, const std::string& link, int expected) {
+  if (DosLockArea(area) != expected) _exit(1);
+  if (DosLockArea(link) != expected) _exit(2);
+  if (DosLockArea(area + "/missing/") != 0) _exit(3);
+  _exit(0);
+}
+
+TEST_F(AreaFileTest, AnAreaIsLockedForOneRunAtATime) {
+  const std::string area = scratch_.Path("area") + "/";
+  const std::string link = scratch_.Path("link");
+  fs::create_directory_symlink(scratch_.Path("area"), link);
+  ASSERT_EQ(DosLockArea(area), 0);
+  EXPECT_EXIT(TryLocks(area, link + "/", kDosAreaLocked), testing::ExitedWithCode(0), "");
+  DosUnlockArea();
+  EXPECT_EXIT(TryLocks(area, link + "/", 0), testing::ExitedWithCode(0), "");
+  ASSERT_EQ(DosLockArea(area), 0);
+  ASSERT_EQ(DosLockArea(area), 0) << "the run's own lock is let go of first";
+  DosUnlockArea();
+}
+
 }  // namespace
