@@ -48,24 +48,10 @@ int OpenRetried(const std::string& path, int flags, mode_t mode = 0) {
   }
 }
 
+// The flags of the mode without O_TRUNC: a file is emptied only after it
+// passed the checks.
 int AccessFlags(HostOpenMode mode) {
-  switch (mode) {
-    case HostOpenMode::Read:
-      return O_RDONLY;
-    case HostOpenMode::ReadWrite:
-      return O_RDWR;
-    case HostOpenMode::Create:
-      return O_WRONLY | O_CREAT;
-    case HostOpenMode::CreateReadWrite:
-      return O_RDWR | O_CREAT;
-    case HostOpenMode::CreateNew:
-      return O_RDWR | O_CREAT | O_EXCL;
-    case HostOpenMode::Append:
-      return O_RDWR | O_APPEND;
-    case HostOpenMode::CreateAppend:
-      return O_WRONLY | O_CREAT | O_APPEND;
-  }
-  return O_RDONLY;
+  return PosixOpenFlags(mode) & ~O_TRUNC;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

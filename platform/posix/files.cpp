@@ -22,26 +22,6 @@ bool IsReadOnlyFile(const std::string& path) {
          (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-int OpenFlags(HostOpenMode mode) {
-  switch (mode) {
-    case HostOpenMode::Read:
-      return O_RDONLY;
-    case HostOpenMode::ReadWrite:
-      return O_RDWR;
-    case HostOpenMode::Create:
-      return O_WRONLY | O_CREAT | O_TRUNC;
-    case HostOpenMode::CreateReadWrite:
-      return O_RDWR | O_CREAT | O_TRUNC;
-    case HostOpenMode::CreateNew:
-      return O_RDWR | O_CREAT | O_EXCL;
-    case HostOpenMode::Append:
-      return O_RDWR | O_APPEND;
-    case HostOpenMode::CreateAppend:
-      return O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
-  }
-  return O_RDONLY;
-}
-
 int Descriptor(HostFd fd) {
   return static_cast<int>(fd);
 }
@@ -63,11 +43,31 @@ int Retried(Call call, size_t& done) {
 
 }  // namespace
 
+int PosixOpenFlags(HostOpenMode mode) {
+  switch (mode) {
+    case HostOpenMode::Read:
+      return O_RDONLY;
+    case HostOpenMode::ReadWrite:
+      return O_RDWR;
+    case HostOpenMode::Create:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case HostOpenMode::CreateReadWrite:
+      return O_RDWR | O_CREAT | O_TRUNC;
+    case HostOpenMode::CreateNew:
+      return O_RDWR | O_CREAT | O_EXCL;
+    case HostOpenMode::Append:
+      return O_RDWR | O_APPEND;
+    case HostOpenMode::CreateAppend:
+      return O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
 // Opens with O_CLOEXEC.
 int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   if (mode != HostOpenMode::Read && IsReadOnlyFile(path)) return 5;
   int opened;
-  while ((opened = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666)) < 0) {
+  while ((opened = open(path.c_str(), PosixOpenFlags(mode) | O_CLOEXEC, 0666)) < 0) {
     if (errno != EINTR || !PosixRetryAfterSignal()) return PosixErrorCode(errno);
   }
   struct stat info {};

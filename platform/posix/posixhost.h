@@ -38,6 +38,11 @@ int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout);
 // also for the commands it runs).
 bool PosixSigintIgnoredAtStart();
 
+// ---- Files (files.cpp) -----------------------------------------------------
+
+// The open(2) flags of the mode.
+int PosixOpenFlags(HostOpenMode mode);
+
 // ---- Files of the download areas (areafiles.cpp) ---------------------------
 
 // Whether the path, a symbolic link, leads to a regular file along links
