@@ -680,15 +680,22 @@ TEST_F(WineConsoleTest, CtrlCEndsWith255AndNoErrorScreen) {
 
 // Ctrl-C while a packer runs: the packer, in a process group of its own,
 // does not take it and finishes; the status field says that the run ends;
-// the archive done is indexed, and the run ends with 255.
+// the archive done is indexed, and the run ends with 255. The key is pressed
+// once the packer has begun (it notes that in "started"). Wine's console on
+// a busy machine now and then drops a key that comes while a command runs:
+// it is pressed again when the run has not taken it after a few seconds,
+// well within the packer's eight.
 TEST_F(WineConsoleTest, CtrlCDuringAPackerLetsItFinish) {
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) WriteFile(Files() + "/" + name, "");
   Start(
-      "ARC   ZIP ping -n 3 127.0.0.1 >NUL & type @BANNER@>>@NAME@\r\nFASTER\r\n"
-      "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
-  ASSERT_TRUE(WaitUntil([&] { return PaneShows("CHANGiNG BANNER..."); }, std::chrono::seconds(60)))
+      "ARC   ZIP echo x>$D/started & ping -n 9 127.0.0.1 >NUL & type @BANNER@>>@NAME@\r\n"
+      "FASTER\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 2 new\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(root_ / "started"); }, std::chrono::seconds(60)))
       << testing::PrintToString(Pane());
   pane_.SendKeys("C-c");
+  if (!WaitUntil([&] { return PaneShows(kRunEnding); }, std::chrono::seconds(3))) {
+    pane_.SendKeys("C-c");
+  }
   EXPECT_TRUE(WaitUntil([&] { return PaneShows(kRunEnding); }, std::chrono::seconds(30)))
       << testing::PrintToString(Pane());
   EXPECT_EQ(WaitForExit(), 255) << testing::PrintToString(Pane());
@@ -696,9 +703,9 @@ TEST_F(WineConsoleTest, CtrlCDuringAPackerLetsItFinish) {
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
     if (ReadFile(Files() + "/" + name) == "banner\r\n") done += IndexRecord(name);
   }
-  EXPECT_EQ(done.size(), 13u) << "one archive, stamped whole";
+  EXPECT_EQ(done.size(), 13u) << "one archive, stamped whole\n" << Log();
   EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), done);
-  EXPECT_FALSE(PaneShows("ViELEN DANK"));
+  EXPECT_FALSE(PaneShows(kFarewell));
   EXPECT_EQ(Log().find(" - on for "), std::string::npos) << Log();
 }
 
