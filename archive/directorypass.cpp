@@ -87,23 +87,31 @@ void CountSuccess() {
   }
 }
 
+// A problem of the run, in the line the log gets at levels 1 and 2: a quiet
+// run prints it after its last screen, whether or not a log is kept, and a
+// dry run prints it at once.
+void ReportProblem(const std::string& line) {
+  DosKeepFinalScreen(line);
+  if (DryRun) DryRunProblem(line);
+  if (RunSettings.LogLevel > 0) LogLine(line);
+}
+
 // The error line of a packer, with its command as run.
-void LogCommandError(const std::string& what, int code, const std::string& command) {
-  if (RunSettings.LogLevel == 0) return;
-  LogLine(what + " (#" + LongToStr(code) + "): " + command);
+void ReportCommandError(const std::string& what, int code, const std::string& command) {
+  ReportProblem(what + " (#" + LongToStr(code) + "): " + command);
 }
 
 // The packer's command through the interpreter; true when it succeeded.
 bool RunPacker(const PackerEntry& packer) {
   RunCommand(ExpandPacker(packer));
   if (CommandFailed) {
-    LogCommandError("DOS ERROR", CommandError, ExpandPacker(packer).Text);
+    ReportCommandError("DOS ERROR", CommandError, ExpandPacker(packer).Text);
     return false;
   }
   if (PackerStatus != 0) {
     // A packer that ran but failed has not stamped the archive: it is not
     // counted, indexed or logged as changed, so the next run tries it again.
-    LogCommandError("PACKER ERROR", PackerStatus, ExpandPacker(packer).Text);
+    ReportCommandError("PACKER ERROR", PackerStatus, ExpandPacker(packer).Text);
     return false;
   }
   return true;
@@ -120,7 +128,7 @@ bool StampInPlace(const std::string& archive, bool& written) {
   const std::string what = result.Outcome == ZipStamp::kZipError ? "ZIP ERROR" : "DOS ERROR";
   ShowStatus(what + " (#" + LongToStr(result.Code) + ")");
   Wait(500);
-  LogCommandError(what, result.Code, std::string(kZipCommentCommand) + " " + archive);
+  ReportCommandError(what, result.Code, std::string(kZipCommentCommand) + " " + archive);
   return false;
 }
 
@@ -166,13 +174,9 @@ void TryPacker() {
 void ReportLeftOutName() {
   for (int p = 1; p <= PackerTable.PackerCount; ++p) {
     if (PackerTable.Packers[p].Ext != FoundExt) continue;
-    const std::string line =
-        std::string(kInvalidName) + " [" + CurrentAreaPath() + FoundFile.Name + "]";
-    DosKeepFinalScreen();
-    if (DryRun) DryRunProblem(line);
+    ReportProblem(std::string(kInvalidName) + " [" + CurrentAreaPath() + FoundFile.Name + "]");
     ShowStatus(kInvalidName);
     Wait(500);
-    if (RunSettings.LogLevel > 0) LogLine(line);
     return;
   }
 }
@@ -195,11 +199,9 @@ void PollKeyboard() {
 // An area that is left out: the status field for the usual pause, and the
 // log at levels 1 and 2 with the area's path.
 void ReportArea(const char* status, const std::string& logText) {
-  DosKeepFinalScreen();
-  if (DryRun) DryRunProblem(logText + " [" + CurrentAreaPath() + "]");
+  ReportProblem(logText + " [" + CurrentAreaPath() + "]");
   ShowStatus(status);
   Wait(2000);
-  if (RunSettings.LogLevel > 0) LogLine(logText + " [" + CurrentAreaPath() + "]");
 }
 
 void ReportInvalidDirectory(const std::string& logText) {

@@ -85,8 +85,6 @@ void RunCommand(const ExpandedCommand& command) {
   if (code == 0) {
     while ((code = DosWaitCommand(PackerStatus)) == kDosCommandRunning) ShowRunEnding();
   }
-  // A quiet run shows its last screen after any failed command.
-  if (code != 0 || PackerStatus != 0) DosKeepFinalScreen();
   if (code != 0) {
     CommandError = code;
     ShowStatus("DOS ERROR (#" + LongToStr(code) + ")");

@@ -13,6 +13,8 @@ AreaListRecord AreaList;
 
 namespace {
 
+const char* const kFirst500 = "ES WERDEN NUR DiE ERSTEN 500 VERZEiCHNiSSE BEARBEiTET.";
+
 // A directory path ends in the separator that file names follow. A path
 // that does not fit its capacity with it is stored cut, and marked so.
 void SetArea(int area, const std::string& path, bool cut) {
@@ -48,9 +50,9 @@ bool ReadAreaList() {
     AddArea(LineBuffer);
     if (AreaList.AreaCount == kMaxAreas) {
       // The areas after the first 500 are left out: a quiet run shows it too.
-      DosKeepFinalScreen();
+      DosKeepFinalScreen(std::string(kFirst500) + " [" + RunSettings.AreaListPath + "]");
       DosClearScreen();
-      WriteCentered(2, 5, 0, "ES WERDEN NUR DiE ERSTEN 500 VERZEiCHNiSSE BEARBEiTET.");
+      WriteCentered(2, 5, 0, kFirst500);
       DosGotoXY(1, 4);
       Wait(4000);
       break;

@@ -24,6 +24,7 @@ RunDateRecord RunDate;
 
 const char* const kLogBarOpen =
     "\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB1\xB1\xB1\xB1\xB1\xB1\xB2\xB2\xB2\xB2\xB2\xDB[ ";
+const char* const kCannotCreateLog = "CANNOT CREATE LOGFiLE!!!";
 const char* const kLogBarClose =
     " ]\xDB\xB2\xB2\xB2\xB2\xB2\xB1\xB1\xB1\xB1\xB1\xB1\xB0\xB0\xB0\xB0\xB0\xB0\xB0";
 
@@ -53,8 +54,8 @@ void OpenLog() {
     Wait(1000);
   }
   if (code != 0) {
-    DosKeepFinalScreen();
-    ShowStatus("CANNOT CREATE LOGFiLE!!!");
+    DosKeepFinalScreen(std::string(kCannotCreateLog) + " [" + RunSettings.LogPath + "]");
+    ShowStatus(kCannotCreateLog);
     Wait(3000);
     RunSettings.LogLevel = 0;
     return;

@@ -36,16 +36,20 @@ DosExitHandler DosSetExitHandler(DosExitHandler handler);
 // How the screen reaches the operator.
 enum class DosScreenUse {
   Shown,   // drawn on a terminal, or printed as text at the end (the start value)
-  Quiet,   // not drawn; printed as text at the end only when the exit code is
-           // not 0 or DosKeepFinalScreen was called (runs from cron)
+  Quiet,   // not drawn; printed as text at the end, with the problems'
+           // lines, only when the exit code is not 0 or DosKeepFinalScreen was
+           // called (runs from cron)
   Unused,  // neither drawn nor printed: the program reports in lines
 };
 // Called before anything is drawn; a terminal given up here is back in the
 // modes it had at start, so no keys are read either.
 void DosSetScreenUse(DosScreenUse use);
 // Something went wrong that the operator must see: a quiet run prints its
-// last screen at the end after all.
-void DosKeepFinalScreen();
+// last screen at the end after all, and after it the line of each problem
+// (code page 437, as the log has it), so that the print says what went
+// wrong. A run with very many problems prints the first of them and how
+// many more there were.
+void DosKeepFinalScreen(const std::string& problem);
 
 // Writes one line of code page 437 text to standard output, or to standard
 // error, in the host's text (UTF-8 on POSIX); control bytes show as their

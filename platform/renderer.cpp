@@ -32,6 +32,12 @@ int gShownColumn = -1;     // where the cursor was left, from 0; -1 unknown
 int gShownRow = -1;
 DosScreenUse gUse = DosScreenUse::Shown;
 bool gKeepFinalScreen = false;
+// The problems of a quiet run, printed after its last screen. Past the
+// first kMaxProblems only their number is kept: the print stays a mail, and
+// the log (when there is one) has them all.
+constexpr size_t kMaxProblems = 1000;
+std::vector<std::string> gProblems;
+size_t gProblemsLeftOut = 0;
 
 // UTF-8 of a character of the Basic Multilingual Plane (all that code page
 // 437 has).
@@ -109,6 +115,24 @@ bool PrintFinalScreen(int exitCode) {
   return true;
 }
 
+// A line of code page 437 text as the host's text, control bytes as their
+// glyphs: no byte of a file name acts on the terminal it reaches.
+std::string PlainLine(const std::string& text) {
+  std::string line;
+  for (char c : text) line += ScreenGlyphUtf8(static_cast<uint8_t>(c));
+  return line + '\n';
+}
+
+std::string ProblemLines() {
+  std::string text;
+  for (const std::string& problem : gProblems) text += PlainLine(problem);
+  if (gProblemsLeftOut > 0) {
+    text += PlainLine("... and " + std::to_string(gProblemsLeftOut) +
+                      (gProblemsLeftOut == 1 ? " more problem" : " more problems"));
+  }
+  return text;
+}
+
 }  // namespace
 
 void StartScreen() {
@@ -154,21 +178,28 @@ void PresentScreen() {
 void DosSetScreenUse(DosScreenUse use) {
   gUse = use;
   gKeepFinalScreen = false;
+  gProblems.clear();
+  gProblemsLeftOut = 0;
   if (use == DosScreenUse::Shown) return;
   if (gShown) HostCloseScreen();
   gShown = false;
   HostTerminalGiveBack();
 }
 
-void DosKeepFinalScreen() {
+void DosKeepFinalScreen(const std::string& problem) {
   gKeepFinalScreen = true;
+  // Only a quiet run prints them.
+  if (gUse != DosScreenUse::Quiet) return;
+  if (gProblems.size() < kMaxProblems) {
+    gProblems.push_back(problem);
+  } else {
+    ++gProblemsLeftOut;
+  }
 }
 
 int DosPrintLine(const std::string& text, bool toErrors) {
-  std::string line;
-  for (char c : text) line += ScreenGlyphUtf8(static_cast<uint8_t>(c));
   std::fflush(nullptr);
-  HostWriteText(line + '\n', toErrors);
+  HostWriteText(PlainLine(text), toErrors);
   return 0;
 }
 
@@ -194,5 +225,6 @@ void FinishScreen(int exitCode) {
     text += line;
     text += '\n';
   }
+  if (gUse == DosScreenUse::Quiet) text += ProblemLines();
   HostWriteText(text, false);
 }

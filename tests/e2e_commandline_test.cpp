@@ -3,6 +3,7 @@
 // a dry run that leaves every file as it was, and quiet runs from cron.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -347,8 +348,9 @@ TEST_F(QuietTest, NothingOnACleanRun) {
 TEST_F(QuietTest, TheFinalScreenWhenAPackerFailed) {
   const RunResult run = Run("sh -c 'exit 12'");
   EXPECT_EQ(run.ExitCode, 0);
-  // The screen as a run without --quiet ends: the archive, its count of 0.
-  ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
+  // The screen as a run without --quiet ends: the archive, its count of 0;
+  // then the packer's error line.
+  ASSERT_EQ(run.Screen.size(), 26u) << run.Output;
   EXPECT_NE(run.Screen[11].find("[A.ZIP       ]"), std::string::npos) << run.Output;
   EXPECT_NE(run.Screen[12].find("ZIP [    0]"), std::string::npos) << run.Output;
   EXPECT_NE(run.Output.find("ViELEN DANK FUER DAS BENUTZEN VON Pennonix!"), std::string::npos);
@@ -358,15 +360,142 @@ TEST_F(QuietTest, TheFinalScreenWhenAnAreaCouldNotBeWorked) {
   WriteFile(dir_ / "FILEAREA.CTL", "DOWNLOAD " + dir_ / "gone" + "\r\n");
   const RunResult run = Run("true", "FILEAREACTL " + dir_ / "FILEAREA.CTL" + "\r\n");
   EXPECT_EQ(run.ExitCode, 0);
-  ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
+  ASSERT_EQ(run.Screen.size(), 26u) << run.Output;
   EXPECT_NE(run.Screen[12].find(dir_ / "gone/"), std::string::npos) << run.Output;
 }
 
 TEST_F(QuietTest, TheFinalScreenWhenTheLogCannotBeCreated) {
   const RunResult run = Run("true", "LOGFILE " + dir_ / "nodir/PNX.LOG" + "\r\n");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Screen.size(), 25u) << run.Output;
+  EXPECT_EQ(run.Screen.size(), 26u) << run.Output;
 }
+
+// A quiet run with a problem prints, after its screen, the line of each
+// problem as a level-1 log has it, whether or not a log is kept; a name's
+// control bytes arrive as their glyphs.
+struct QuietProblemCase {
+  const char* Name;
+  std::string Archive;             // the archive in the area (the current directory)
+  std::string Config;              // the whole configuration; "$D" stands for the area
+  std::string Env;                 // put in front of the program, "$D" as above
+  std::vector<std::string> Lines;  // printed after the screen, "$D" as above
+  bool Logged = true;              // a level-1 log gets the same lines; else none
+};
+
+void PrintTo(const QuietProblemCase& problem, std::ostream* out) {
+  *out << problem.Name;
+}
+
+class QuietProblemTest : public ::testing::TestWithParam<QuietProblemCase> {
+ protected:
+  // Runs the case with the configuration and `logLines` after it.
+  RunResult Run(const std::string& logLines) {
+    const std::string d = dir_.Path().string();
+    fs::create_directories(fs::path(dir_ / GetParam().Archive).parent_path());
+    WriteFile(dir_ / GetParam().Archive, "archive");
+    fs::create_directory(dir_ / "empty");
+    WriteFile(dir_ / "GONE.CTL", WithDir("DOWNLOAD $D/gone\r\n", d));
+    std::string list;
+    for (int i = 0; i < 501; ++i) list += "DOWNLOAD $D/empty\r\n";
+    WriteFile(dir_ / "FILEAREA.CTL", WithDir(list, d));
+    WriteFile(dir_ / "PENNONIX.CTL", WithDir(GetParam().Config + logLines, d));
+    return RunPennonix("--quiet " + ShellQuote(dir_ / "PENNONIX.CTL"), d,
+                       WithDir(GetParam().Env, d));
+  }
+  // The printed lines after the 25 of the screen.
+  static std::vector<std::string> After(const RunResult& run) {
+    return {run.Screen.begin() + std::min<size_t>(run.Screen.size(), 25), run.Screen.end()};
+  }
+  std::vector<std::string> Expected() {
+    std::vector<std::string> lines;
+    for (const std::string& line : GetParam().Lines)
+      lines.push_back(WithDir(line, dir_.Path().string()));
+    return lines;
+  }
+  TempDir dir_;
+};
+
+TEST_P(QuietProblemTest, PrintsTheProblemsAfterTheScreen) {
+  const RunResult run = Run("");
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  ASSERT_GE(run.Screen.size(), 25u) << run.Output;
+  EXPECT_NE(run.Screen[17].find("ViELEN DANK FUER DAS BENUTZEN VON Pennonix!"), std::string::npos)
+      << run.Output;
+  EXPECT_EQ(After(run), Expected()) << run.Output;
+  EXPECT_EQ(run.Output.find('\x1B'), std::string::npos);
+  EXPECT_EQ(run.Errors, "");
+}
+
+TEST_P(QuietProblemTest, TheSameLinesAsALevelOneLog) {
+  // A case with a log of its own gets the level only.
+  const bool ownLog = GetParam().Config.find("LOGFILE") != std::string::npos;
+  const RunResult run = Run(std::string(ownLog ? "" : "LOGFILE $D/PNX.LOG\r\n") + "LOGLEVEL 1\r\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(After(run), Expected()) << run.Output;
+  std::string log;
+  if (GetParam().Logged) {
+    for (const std::string& line : Expected()) log += line + "\r\n";
+  }
+  // The log has the name's control bytes as "?".
+  for (size_t at; (at = log.find("\xE2\x86\x90")) != std::string::npos;) log.replace(at, 3, "?");
+  EXPECT_EQ(fs::exists(dir_ / "PNX.LOG") ? ReadFile(dir_ / "PNX.LOG") : "", log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, QuietProblemTest,
+    ::testing::Values(QuietProblemCase{"PackerFailed",
+                                       "A.ZIP",
+                                       "ARC   ZIP sh -c 'exit 12'\r\n",
+                                       "",
+                                       {"PACKER ERROR (#12): sh -c 'exit 12'"}},
+                      QuietProblemCase{"InterpreterCannotStart",
+                                       "A.ZIP",
+                                       "ARC   ZIP true @NAME@\r\n",
+                                       "COMSPEC=$D/nointerpreter",
+                                       {"DOS ERROR (#2): true '$D/A.ZIP'"}},
+                      QuietProblemCase{"NotAZipArchive",
+                                       "A.ZIP",
+                                       "ARC   ZIP =ZIPCOMMENT\r\n",
+                                       "",
+                                       {"ZIP ERROR (#1): =ZIPCOMMENT $D/A.ZIP"}},
+                      QuietProblemCase{"AreaThatIsGone",
+                                       "A.ZIP",
+                                       "ARC   ZIP true\r\nFILEAREACTL $D/GONE.CTL\r\n",
+                                       "",
+                                       {"UNGUELTiGES VERZEiCHNiS! [$D/gone/]"}},
+                      QuietProblemCase{"AreaHeldByAnotherRun",
+                                       "A.ZIP",
+                                       "ARC   ZIP true\r\n",
+                                       "flock $D",
+                                       {"! VERZEiCHNiS iN ARBEiT! [$D/]"}},
+                      QuietProblemCase{"IndexThatCannotBeWritten",
+                                       "FILES.PNX/A.ZIP",
+                                       "ARC   ZIP true\r\nFASTER\r\n",
+                                       "",
+                                       {"! UNGUELTiGES VERZEiCHNiS! [$D/]"}},
+                      QuietProblemCase{"LogThatCannotBeCreated",
+                                       "A.ZIP",
+                                       "ARC   ZIP true\r\nLOGFILE $D/nodir/PNX.LOG\r\n",
+                                       "",
+                                       {"CANNOT CREATE LOGFiLE!!! [$D/nodir/PNX.LOG]"},
+                                       false},
+                      QuietProblemCase{"MoreThan500Areas",
+                                       "A.ZIP",
+                                       "ARC   ZIP true\r\nFILEAREACTL $D/FILEAREA.CTL\r\n",
+                                       "",
+                                       {"ES WERDEN NUR DiE ERSTEN 500 VERZEiCHNiSSE BEARBEiTET. "
+                                        "[$D/FILEAREA.CTL]"},
+                                       false},
+                      // Two problems in the order of the run, and a name that would act on
+                      // a terminal: ESC shows as its glyph.
+                      QuietProblemCase{
+                          "NameWithAnEscape",
+                          "\x1B[2J.ZIP",
+                          "ARC   ZIP false @NAME@\r\nARC   ZIP sh -c 'exit 3' @NAME@\r\n",
+                          "",
+                          {"PACKER ERROR (#1): false '$D/\xE2\x86\x90[2J.ZIP'",
+                           "PACKER ERROR (#3): sh -c 'exit 3' '$D/\xE2\x86\x90[2J.ZIP'"}}),
+    [](const auto& param) { return std::string(param.param.Name); });
 
 // A stop ends with exit code 1: its screen is printed.
 TEST_F(QuietTest, TheFinalScreenAfterAStop) {

@@ -178,6 +178,28 @@ TEST_F(WineTest, OptionsAnswerInLines) {
       << dry.Output;
 }
 
+// A quiet run that had problems prints them after its screen, also the
+// names that the Windows build leaves out.
+TEST_F(WineTest, QuietRunPrintsItsProblemsAfterTheScreen) {
+  WriteFile(Files() + "/A.ZIP", "archive");
+  WriteFile(Files() + "/back\\slash.ZIP", "archive");
+  const std::string winConfig = ShellQuote(WinPath(root_ / "WIN.CTL"));
+  WriteFile(root_ / "WIN.CTL", ForWindows(WithBanner("ARC   ZIP exit 5\r\n")));
+  const RunResult run = RunWindows("--quiet " + winConfig, Files());
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  ASSERT_EQ(run.Screen.size(), 27u) << run.Output;
+  EXPECT_NE(run.Screen[17].find("ViELEN DANK"), std::string::npos) << run.Output;
+  std::vector<std::string> problems(run.Screen.begin() + 25, run.Screen.end());
+  std::sort(problems.begin(), problems.end());
+  for (std::string& line : problems) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "PACKER ERROR (#5): exit 5",
+                          "UNGUELTiGER DATEiNAME! [" + WinFiles() + "\\back\\slash.ZIP]"}))
+      << run.Output;
+}
+
 // Without an argument the configuration is PENNONIX.CTL beside the program.
 TEST_F(WineTest, ConfigurationBesideTheProgram) {
   fs::create_directories(root_ / "bbs");

@@ -3,6 +3,8 @@
 // and breaks that end the pass.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/expected.h"
 #include "tests/memory/memoryrun.h"
 
@@ -67,6 +69,32 @@ TEST_F(PassTest, FailingPackerIsNoSuccess) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(ScreenText(73, 13, 5), "    0");
   EXPECT_EQ(FileBytes("/bbs/PASS.LOG"), "PACKER ERROR (#12): sh -c 'exit 12'\r\n");
+}
+
+// A quiet run prints its problems after its screen; of very many, the
+// first thousand and how many more there were. The log has them all.
+TEST_F(PassTest, AQuietRunPrintsItsFirstThousandProblems) {
+  for (int i = 0; i < 1003; ++i) PutFile("/files/A" + std::to_string(10000 + i) + ".ZIP", "x");
+  MemoryHost.OnCommand = [](const std::string&) { return 7; };
+  PutFile("/bbs/PENNONIX.CTL",
+          "ARC   ZIP fail @NAME@\r\nLOGFILE /bbs/PASS.LOG\r\nLOGLEVEL 1 new\r\n");
+  ASSERT_EQ(RunInMemory({"--quiet", "/bbs/PENNONIX.CTL"}).ExitCode, 0);
+  std::vector<std::string> printed;
+  std::istringstream lines(MemoryHost.Output);
+  for (std::string line; std::getline(lines, line);) printed.push_back(line);
+  ASSERT_EQ(printed.size(), 25u + 1000 + 1) << MemoryHost.Output.substr(0, 3000);
+  EXPECT_EQ(printed[17].find("ViELEN DANK"), 19u);
+  std::string log;
+  for (int i = 0; i < 1003; ++i) {
+    const std::string line =
+        "PACKER ERROR (#7): fail '/files/A" + std::to_string(10000 + i) + ".ZIP'";
+    if (i < 1000) {
+      EXPECT_EQ(printed[25 + i], line);
+    }
+    log += line + "\r\n";
+  }
+  EXPECT_EQ(printed.back(), "... and 3 more problems");
+  EXPECT_EQ(FileBytes("/bbs/PASS.LOG"), log);
 }
 
 TEST_F(PassTest, InterpreterThatCannotStart) {
