@@ -44,9 +44,19 @@
 // its length after it; a shorter one is written together with its length and
 // then the file is cut. In between, the file only holds bytes after the
 // comment, which readers pass over.
+//
+// A run killed between the two writes of a longer comment leaves an end
+// record that still gives the old length, followed by exactly the new
+// comment. When the bytes from the comment's start to the end of the file
+// are the very comment this run would write, the archive is that
+// unfinished stamp, and only the length is written. Any other bytes after
+// the comment stay refused. A shorter comment killed before its cut leaves
+// the old comment's last bytes after the new one; nothing tells them from
+// bytes someone else put there, so that archive is refused too.
 #include "archive/zipcomment.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -86,6 +96,9 @@ struct Archive {
   std::vector<uint8_t> Tail;
   size_t Record = 0;  // the end record's index in Tail
   size_t CommentLength = 0;
+  // The file holds the new comment already, after the old length: only the
+  // length is missing.
+  bool LengthMissing = false;
 };
 
 ZipStampResult ZipError(int code) {
@@ -162,7 +175,20 @@ ZipStampResult ReadEnd(Archive& archive) {
   return ReadTail(archive, kTailSize);
 }
 
-// The signature nearest the end, and a comment that ends with the file.
+// Whether the bytes from the comment's start to the end of the file are
+// exactly the longer comment that this run writes: a stamp killed before it
+// wrote the length.
+bool HoldsUnfinishedStamp(const Archive& archive) {
+  const size_t start = archive.Record + kEndRecordSize;
+  const uint8_t* banner = reinterpret_cast<const uint8_t*>(ZipBanner.data());
+  return ZipBanner.size() > archive.CommentLength &&
+         archive.Tail.size() - start == ZipBanner.size() &&
+         std::equal(archive.Tail.begin() + static_cast<std::ptrdiff_t>(start), archive.Tail.end(),
+                    banner);
+}
+
+// The signature nearest the end, and a comment that ends with the file (or
+// an unfinished stamp of this run's comment).
 ZipStampResult FindEndRecord(Archive& archive) {
   const std::vector<uint8_t>& tail = archive.Tail;
   archive.Record = LastEndSignature(tail);
@@ -170,7 +196,11 @@ ZipStampResult FindEndRecord(Archive& archive) {
   if (archive.Record + kEndRecordSize > tail.size()) return ZipError(kZipCutShort);
   archive.CommentLength = Little(&tail[archive.Record + 20], 2);
   const size_t end = archive.Record + kEndRecordSize + archive.CommentLength;
-  if (end < tail.size()) return ZipError(kZipBytesAfterComment);
+  if (end < tail.size()) {
+    archive.LengthMissing = HoldsUnfinishedStamp(archive);
+    if (!archive.LengthMissing) return ZipError(kZipBytesAfterComment);
+    return {};
+  }
   if (end > tail.size()) return ZipError(kZipCutShort);
   return {};
 }
@@ -288,7 +318,9 @@ ZipStampResult WriteComment(const Archive& archive, bool dryRun) {
   if (dryRun) return {};
   const int64_t lengthAt = RecordAt(archive) + 20;
   int error = 0;
-  if (length > archive.CommentLength) {
+  if (archive.LengthMissing) {
+    error = DosWriteAt(archive.Handle, lengthAt, tail.data(), 2);
+  } else if (length > archive.CommentLength) {
     error = DosWriteAt(archive.Handle, lengthAt + 2, tail.data() + 2, length);
     if (error == 0) error = DosWriteAt(archive.Handle, lengthAt, tail.data(), 2);
   } else if (length < archive.CommentLength) {

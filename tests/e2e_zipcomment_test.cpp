@@ -120,6 +120,35 @@ TEST_F(ZipCommentRunTest, StampsWholeArchivesAndReportsTheOthers) {
   EXPECT_TRUE(Contains(Log(), "ZIP ERROR (#3): =ZIPCOMMENT " + cut + "\r\n"));
 }
 
+// A run killed between the comment and its length left the old length and
+// the new comment after it: the next run with the same banner writes the
+// length. The same with one byte of the comment changed is left alone.
+TEST_F(ZipCommentRunTest, AStampKilledBeforeItsLengthIsFinishedByTheNextRun) {
+  const std::string killed = MakeZip("KILLED.ZIP", "-9", "old\n");
+  const std::string near = MakeZip("NEAR.ZIP", "-9", "old\n");
+  const std::string zip = ReadFile(killed);
+  const size_t comment = zip.rfind("PK\x05\x06") + 22;
+  ASSERT_LT(zip.size() - comment, kComment.size());
+  WriteFile(killed, zip.substr(0, comment) + kComment);
+  std::string other = kComment;
+  other[10] ^= 1;
+  WriteFile(near, zip.substr(0, comment) + other);
+  const std::string nearBefore = ReadFile(near);
+  EXPECT_EQ(ReadZip(killed).UnzipTest, 0);
+
+  const RunResult run = Run(WithLog("ARC   ZIP =ZIPCOMMENT\r\n", root_ / "RUN.LOG"));
+  EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+  EXPECT_EQ(Counter(run), "ZIP [    1] ║");
+  const ZipReaders read = ReadZip(killed);
+  EXPECT_EQ(read.UnzipTest, 0);
+  EXPECT_EQ(read.Unzipped, AsUnzipShows(kComment));
+  EXPECT_EQ(read.Python, "True " + HexBytes(kComment) + "\n");
+  EXPECT_EQ(ReadFile(killed).size(), comment + kComment.size());
+  EXPECT_EQ(ReadFile(near), nearBefore);
+  EXPECT_TRUE(Contains(Log(), "  CHANGED BANNER AT KILLED.ZIP\r\n")) << Log();
+  EXPECT_TRUE(Contains(Log(), "ZIP ERROR (#2): =ZIPCOMMENT " + near + "\r\n")) << Log();
+}
+
 // At log level 1 only the errors are logged.
 TEST_F(ZipCommentRunTest, LevelOneLogsTheErrorsOnly) {
   MakeZip("GOOD.ZIP");

@@ -340,6 +340,89 @@ TEST_F(ZipCommentTest, CutAtEveryLengthIsLeftAsItIs) {
   }
 }
 
+// A stamp killed between its comment and its length leaves the old length
+// with exactly the new comment after it. The archive is readable as it is;
+// a run with that comment as its banner writes the length and no more.
+TEST_F(ZipCommentTest, AStampKilledBeforeItsLengthIsFinished) {
+  const std::string longBanner = "LONG" + std::string(12000, 'L') + "\r\n";
+  for (const std::string options : {"-0", "-9", "-fz"}) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"", kBanner},
+                                   {"old\r\n", kBanner},
+                                   {"SHORT\r\n", longBanner}}) {
+      SCOPED_TRACE(options + " from " + std::to_string(from.size()) + " to " +
+                   std::to_string(to.size()) + " bytes");
+      const std::string path = MakeZip("KILLED.ZIP", options);
+      ZipBanner = from;
+      ASSERT_NE(Outcome(path), ZipStamp::kZipError);
+      const std::vector<std::string> states = StatesOnTheWay(ReadFile(path), to);
+      const std::string killed = states[states.size() - 2];
+      WriteFile(path, killed);
+      ASSERT_EQ(ReadZip(path).UnzipTest, 0);
+      ZipBanner = to;
+      // A dry run says that it would stamp, and writes nothing.
+      EXPECT_EQ(StampZipComment(path, true).Outcome, ZipStamp::kStamped);
+      EXPECT_EQ(ReadFile(path), killed);
+      EXPECT_EQ(Outcome(path), ZipStamp::kStamped);
+      EXPECT_EQ(ReadFile(path), states.back());
+      const ZipReaders read = ReadZip(path);
+      EXPECT_EQ(read.UnzipTest, 0);
+      EXPECT_EQ(read.Unzipped, AsUnzipShows(to));
+      EXPECT_EQ(read.SevenZip, 0);
+      EXPECT_EQ(read.Python, "True " + HexBytes(to) + "\n");
+      EXPECT_EQ(Outcome(path), ZipStamp::kAlreadyStamped);
+      fs::remove(path);
+    }
+  }
+}
+
+// Only the very comment of this run after the old length is a stamp to
+// finish. Anything else after the comment, one byte off included, and a
+// shorter comment killed before the file was cut, is left byte for byte.
+TEST_F(ZipCommentTest, BytesAfterTheCommentThatAreNotThisRunsStampStay) {
+  const std::string path = MakeZip("BASE.ZIP", "-9");
+  ZipBanner = "old\r\n";
+  ASSERT_EQ(Outcome(path), ZipStamp::kStamped);
+  const std::string zip = ReadFile(path);
+  const size_t comment = EndRecord(zip) + 22;
+  auto killedWith = [&](const std::string& text) {
+    const std::vector<std::string> states = StatesOnTheWay(zip, text);
+    return states[states.size() - 2];
+  };
+  const std::string killed = killedWith(kBanner);
+  ASSERT_EQ(killed.substr(comment), kBanner);
+  auto changed = [&](size_t at) {
+    std::string bytes = killed;
+    bytes[comment + at] ^= 1;
+    return bytes;
+  };
+  // The archive with a longer comment than the banner, shrunk to the banner
+  // and killed before the cut: the old comment's last bytes follow.
+  ZipBanner = kBanner + "and more\r\n";
+  const std::string longer = dir_ / "LONGER.ZIP";
+  fs::copy_file(path, longer);
+  ASSERT_EQ(Outcome(longer), ZipStamp::kStamped);
+  const std::vector<std::string> shrink = StatesOnTheWay(ReadFile(longer), kBanner);
+  ZipBanner = kBanner;
+  const DamagedCase cases[] = {
+      {"first byte of the comment differs", [&](const std::string&) { return changed(0); },
+       kZipBytesAfterComment},
+      {"a byte in the middle differs",
+       [&](const std::string&) { return changed(kBanner.size() / 2); }, kZipBytesAfterComment},
+      {"last byte differs", [&](const std::string&) { return changed(kBanner.size() - 1); },
+       kZipBytesAfterComment},
+      {"one byte more", [&](const std::string&) { return killed + "x"; }, kZipBytesAfterComment},
+      {"last byte missing", [&](const std::string&) { return killed.substr(0, killed.size() - 1); },
+       kZipBytesAfterComment},
+      {"the comment of another banner",
+       [&](const std::string&) { return killedWith(kBanner + "and more\r\n"); },
+       kZipBytesAfterComment},
+      {"a shorter comment killed before the cut",
+       [&](const std::string&) { return shrink[shrink.size() - 2]; }, kZipBytesAfterComment},
+  };
+  ExpectLeftAlone(zip, cases, dir_ / "DAMAGED.ZIP");
+  ASSERT_NE(shrink[shrink.size() - 2], shrink.back());
+}
+
 // The new comment length written before a comment that begins with 05h 06h
 // would make a signature nearer the end than the record's own.
 TEST_F(ZipCommentTest, BannerThatWouldMakeASecondEndRecord) {

@@ -28,12 +28,14 @@ const char* const kLoggedZipComment =
     "ARC   ZIP =ZIPCOMMENT\r\nFASTER\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 1 new\r\n";
 
 TEST_F(ZipCommentMemoryTest, AFailedStepLeavesTheArchiveAsItWas) {
-  const std::string shorter = "old";
-  const std::string longer = "an older and much longer comment\r\n";
-  const std::string same = "BANNER\r\n";
+  const std::string shorter = EmptyZip("old");
+  const std::string longer = EmptyZip("an older and much longer comment\r\n");
+  const std::string same = EmptyZip("BANNER\r\n");
+  // A stamp killed before it wrote the length: the old length, the banner.
+  const std::string unfinished = shorter.substr(0, 22) + kComment;
   const struct {
     const char* What;
-    std::string Comment;
+    std::string Archive;
     MemoryCall Call;
     int Nth;
     int Code;
@@ -47,10 +49,12 @@ TEST_F(ZipCommentMemoryTest, AFailedStepLeavesTheArchiveAsItWas) {
       {"a comment of the same length", same, MemoryCall::Write, 1, 101},
       {"the flush", shorter, MemoryCall::Flush, 1, 162},
       {"the flush after a cut", longer, MemoryCall::Flush, 1, 162},
+      {"the length of an unfinished stamp", unfinished, MemoryCall::Write, 1, 101},
+      {"the flush after an unfinished stamp", unfinished, MemoryCall::Flush, 1, 162},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    const std::string before = EmptyZip(c.Comment);
+    const std::string before = c.Archive;
     PutFile("/files/A.ZIP", before);
     MemoryHost.Faults = {{"/files/A.ZIP", c.Call, c.Nth, c.Code}};
     const MemoryRunResult run = Run(kLoggedZipComment);
