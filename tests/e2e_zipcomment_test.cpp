@@ -191,15 +191,22 @@ TEST_F(ZipCommentRunTest, KeepDateGivesEveryStampedArchiveItsTimesBack) {
     const char* What;
     std::string Config;
     bool Kept;
+    bool StampedBefore = false;  // a first run has given it the banner
   } cases[] = {
       {"zip -z with KEEPDATE", "ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\nKEEPDATE\r\n", true},
       {"zip -z without KEEPDATE", "ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\n", false},
       {"=ZIPCOMMENT with KEEPDATE", "KEEPDATE\r\nARC   ZIP =ZIPCOMMENT\r\n", true},
       {"=ZIPCOMMENT without KEEPDATE", "ARC   ZIP =ZIPCOMMENT\r\n", false},
+      // Read, not written: reading must not touch the access time either.
+      {"=ZIPCOMMENT on an archive stamped already", "KEEPDATE\r\nARC   ZIP =ZIPCOMMENT\r\n", true,
+       true},
       {"a packer that fails", "KEEPDATE\r\nARC   ZIP touch @NAME@; exit 3\r\n", false},
   };
   for (const auto& c : cases) {
     const std::string path = MakeZip("A.ZIP", "", "old\n");
+    if (c.StampedBefore) {
+      ASSERT_EQ(Run(c.Config).ExitCode, 0) << c.What;
+    }
     RunShell("touch -m -d @981173106 " + ShellQuote(path) + " && touch -a -d @1012608000 " +
              ShellQuote(path));
     ASSERT_EQ(Times(path), kept);
@@ -292,8 +299,14 @@ TEST_F(ZipCommentRunTest, DryRunSaysWhatZipCommentWouldDo) {
             "BANNERFILE " + root_ / "BANNER.TXT" + "\r\nFASTER\r\nARC   ZIP =ZIPCOMMENT\r\n");
   const std::string before =
       DescribeTree(root_.Path().string()) + ReadFile(fresh) + ReadFile(done) + ReadFile(cut);
+  // Old access times, which a read would move on.
+  for (const std::string& path : {fresh, done}) {
+    RunShell("touch -a -d @1012608000 " + ShellQuote(path));
+  }
+  const std::string times = Times(fresh) + Times(done);
   const auto date = fs::last_write_time(fresh);
   const RunResult run = RunPennonix("--dry-run " + ShellQuote(root_ / "PENNONIX.CTL"), Files());
+  EXPECT_EQ(Times(fresh) + Times(done), times);
   EXPECT_EQ(run.ExitCode, 0) << run.Errors;
   EXPECT_TRUE(Contains(run.Output, fresh + ": =ZIPCOMMENT, the banner would become its comment\n"))
       << run.Output;

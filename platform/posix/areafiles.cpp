@@ -152,17 +152,23 @@ int FollowLinks(const std::string& path, OwnedFd& dir, std::string& name, struct
 
 // Opens the regular file `name` in `dir` that `seen` describes, for reading
 // or for reading and writing, and checks it against the rules.
+// The archive is read without touching its access time (O_NOATIME), so that
+// a dry run and a stamp that finds the banner already there leave its dates
+// as they were; the kernel allows that flag only to the file's owner and to
+// root, and anyone else reads as usual.
 int OpenChecked(int dir, const std::string& name, const struct stat& seen, bool write,
                 const std::vector<uid_t>& linkOwners, HostFd& fd) {
-  OwnedFd file(OpenAt(dir, name, (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  const int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  OwnedFd file(OpenAt(dir, name, flags | O_NOATIME));
+  if (file.Fd < 0 && errno == EPERM) file.Reset(OpenAt(dir, name, flags));
   if (file.Fd < 0) return errno == ELOOP ? kRefused : PosixErrorCode(errno);
   struct stat info {};
   if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
   if (!PlainFile(info) || !SameFile(info, seen)) return kRefused;
   if (!LinksMayBeFollowed(linkOwners, info.st_uid)) return kRefused;
   if (write && ReadOnly(info)) return kRefused;
-  const int flags = fcntl(file.Fd, F_GETFL);
-  if (flags < 0 || fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
+  const int now = fcntl(file.Fd, F_GETFL);
+  if (now < 0 || fcntl(file.Fd, F_SETFL, now & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
   fd = file.Release();
   return 0;
 }
