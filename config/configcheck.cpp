@@ -184,17 +184,20 @@ void ReportAreas() {
     if (code == 0) DosFindClose(search);
     const bool searchable = code != kSearchPathNotFound;
     std::string text = "  " + dir + ": " + (searchable ? "can" : "cannot") + " be searched";
-    bool writable = true;
+    // The first index file that a run could not use, if any.
+    std::string unusable;
     if (RunSettings.FastMode) {
-      writable = DosCanCreateRecords(dir + "FILES.PNX") && DosCanCreateRecords(dir + "FILES.$$$") &&
-                 DosCanCreateRecords(dir + "FILES.PNL");
-      text += writable ? ", its index can be written" : ", its index cannot be written";
+      for (const char* file : {"FILES.PNX", "FILES.$$$", "FILES.PNL"}) {
+        if (DosCanCreateRecords(dir + file)) continue;
+        unusable = file;
+        break;
+      }
+      text += unusable.empty() ? ", its index can be written" : ", its index cannot be written";
     }
     Print(text);
-    if (RunSettings.FastMode && !writable) {
-      AddAreaFinding(i,
-                     "cannot take its index FILES.PNX: a run shows \"UNGUELTiGES "
-                     "VERZEiCHNiS!\" and leaves the area out");
+    if (!unusable.empty()) {
+      AddAreaFinding(i, "cannot take its index " + unusable +
+                            ": a run shows \"UNGUELTiGES VERZEiCHNiS!\" and leaves the area out");
     } else if (!searchable) {
       AddAreaFinding(i,
                      "cannot be searched: a run shows \"UNGUELTiGES VERZEiCHNiS!\" and "

@@ -48,6 +48,7 @@ TEST_P(CheckTest, ReportsTheLineAndWritesNothing) {
   const std::string d = dir.Path().string();
   // An index that is a directory: in fast mode the area cannot take its index.
   fs::create_directories(dir / "files/FILES.PNX");
+  fs::create_directories(dir / "long/FILES.PNL");  // the same for the long names only
   WriteFile(dir / "BANNER.TXT", "banner\r\n");
   WriteFile(dir / "ZBANNER.TXT", "PK\x05\x06");  // no ZIP comment can hold it
   WriteFile(dir / "PENNONIX.CTL", WithDir(GetParam().Config, d));
@@ -165,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"AreaWithoutRoomForTheIndex", std::string(kPacker) + kList + "FASTER\r\n",
                     "; the areas\r\nDOWNLOAD $D/files\r\n",
                     "$D/FILEAREA.CTL:2: cannot take its index FILES.PNX: a run shows "
+                    "\"UNGUELTiGES VERZEiCHNiS!\" and leaves the area out"},
+        FindingCase{"AreaWithoutRoomForTheLongNames", std::string(kPacker) + kList + "FASTER\r\n",
+                    "DOWNLOAD $D/long\r\n",
+                    "$D/FILEAREA.CTL:1: cannot take its index FILES.PNL: a run shows "
                     "\"UNGUELTiGES VERZEiCHNiS!\" and leaves the area out"},
         FindingCase{"TrailingBlankAfterAnArea", std::string(kPacker) + kList,
                     "DOWNLOAD $D/files \r\n",
