@@ -49,8 +49,10 @@ void OpenLog() {
   if (RunSettings.LogOverwrite) {
     code = cut ? 3 : DosCreateText(RunSettings.LogPath, LogFile);
   } else if (cut || DosAppendText(RunSettings.LogPath, LogFile) != 0) {
+    // Another run may make the log at the same moment: it is made, never
+    // emptied, so that run's first lines stay.
     ShowStatus("CREATiNG LOGFiLE...");
-    code = cut ? 3 : DosCreateText(RunSettings.LogPath, LogFile);
+    code = cut ? 3 : DosMakeAppendText(RunSettings.LogPath, LogFile);
     Wait(1000);
   }
   if (code != 0) {

@@ -127,6 +127,10 @@ int DosOpenText(const std::string& path, DosHandle& handle);    // for reading
 int DosCreateText(const std::string& path, DosHandle& handle);  // new, empty
 // For appending: a Ctrl-Z among the last 128 bytes cuts the file there.
 int DosAppendText(const std::string& path, DosHandle& handle);
+// For appending, made first when there is none. Only a missing file is made,
+// never one emptied: what another process wrote into a file it made a moment
+// before stays.
+int DosMakeAppendText(const std::string& path, DosHandle& handle);
 // A written line goes to the end of the file as it is then, in one write,
 // after what other processes wrote meanwhile (another run, a rotation that
 // emptied the file).

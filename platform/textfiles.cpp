@@ -91,6 +91,13 @@ int DosAppendText(const std::string& path, DosHandle& handle) {
   return 0;
 }
 
+int DosMakeAppendText(const std::string& path, DosHandle& handle) {
+  CheckBreak();
+  HostFd fd = kNoHostFd;
+  if (HostOpenPlainFile(path, HostOpenMode::CreateNew, fd) == 0) HostClose(fd);
+  return DosAppendText(path, handle);
+}
+
 int DosTextEof(DosHandle handle, bool& eof) {
   CheckBreak();
   FileSlot* file = FindFileSlot(handle, FileKind::TextRead);

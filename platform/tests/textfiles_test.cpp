@@ -191,6 +191,22 @@ TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMark) {
   }
 }
 
+// The log of two runs: made when it is missing, appended to when another
+// run made it first, never emptied.
+TEST(TextFileTest, MakeAppendMakesAMissingFileAndEmptiesNone) {
+  TempDir scratch;
+  const std::string path = scratch.Path("log.txt");
+  for (const char* expected : {"N\r\n", "N\r\nN\r\n"}) {
+    DosHandle handle;
+    ASSERT_EQ(DosMakeAppendText(path, handle), 0);
+    EXPECT_EQ(DosWriteLine(handle, "N"), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+    EXPECT_EQ(ReadFile(path), expected);
+  }
+  DosHandle handle;
+  EXPECT_NE(DosMakeAppendText(scratch.Path("none/log.txt"), handle), 0);
+}
+
 TEST(TextFileTest, HandlesOfTheWrongKindAreRefused) {
   TempDir scratch;
   DosHandle out;

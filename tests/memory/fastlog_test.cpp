@@ -113,6 +113,18 @@ TEST_F(FastLogTest, AppendingCutsAtACtrlZInTheTail) {
   EXPECT_EQ(Log(), "old line\r\nPACKER ERROR (#1): false\r\n");
 }
 
+// Two runs that append to one log both find it missing: the one that makes
+// it second must not empty it. The first open fails as if the log were not
+// there yet; meanwhile the other run has made it and written a line.
+TEST_F(FastLogTest, MakingTheLogKeepsWhatAnotherRunWroteMeanwhile) {
+  PutFile("/bbs/RUN.LOG", "a line of the other run\r\n");
+  MemoryHost.Faults.push_back(MemoryFault{"/bbs/RUN.LOG", MemoryCall::Open, 1, 2});
+  PutFile("/files/A.ZIP", "a");
+  MemoryHost.OnCommand = [](const std::string&) { return 1; };
+  ASSERT_EQ(Run("LOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 1\r\n", "false").ExitCode, 0);
+  EXPECT_EQ(Log(), "a line of the other run\r\nPACKER ERROR (#1): false\r\n");
+}
+
 // A name's control bytes reach the log as "?": no forged line, no Ctrl-Z
 // that the next appending run would cut at, no Esc for the terminal.
 TEST_F(FastLogTest, ControlBytesOfNamesAreQuestionMarks) {
