@@ -94,8 +94,13 @@ int DosAppendText(const std::string& path, DosHandle& handle) {
 int DosMakeAppendText(const std::string& path, DosHandle& handle) {
   CheckBreak();
   HostFd fd = kNoHostFd;
-  if (HostOpenPlainFile(path, HostOpenMode::CreateNew, fd) == 0) HostClose(fd);
-  return DosAppendText(path, handle);
+  const int made = HostOpenPlainFile(path, HostOpenMode::CreateNew, fd);
+  if (made == 0) HostClose(fd);
+  const int error = DosAppendText(path, handle);
+  // The name was taken by something that cannot be appended to, such as a
+  // link to a file still to be made: that file is made through it.
+  if (error != 0 && made == kNameTaken) return DosCreateText(path, handle);
+  return error;
 }
 
 int DosTextEof(DosHandle handle, bool& eof) {

@@ -40,6 +40,8 @@ TEST(TextFileTest, FailedOpensGiveTheProgramsCodes) {
       {"create over a directory", DosCreateText, scratch.Path("sub"), 5},
       {"append to a missing file", DosAppendText, scratch.Path("missing"), 2},
       {"append to a directory", DosAppendText, scratch.Path("sub"), 5},
+      {"make in a missing directory", DosMakeAppendText, scratch.Path("nodir/file"), 2},
+      {"make over a directory", DosMakeAppendText, scratch.Path("sub"), 5},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -47,6 +49,20 @@ TEST(TextFileTest, FailedOpensGiveTheProgramsCodes) {
     EXPECT_EQ(c.open(c.path, handle), c.code);
   }
   EXPECT_FALSE(std::filesystem::exists(scratch.Path("missing"))) << "append must not create";
+}
+
+// A log named by a link: the file it leads to is made when it is missing,
+// and appended to when it is there.
+TEST(TextFileTest, MakeAppendGoesThroughALink) {
+  TempDir scratch;
+  ASSERT_EQ(symlink(scratch.Path("real.log").c_str(), scratch.Path("link.log").c_str()), 0);
+  for (const char* expected : {"N\r\n", "N\r\nN\r\n"}) {
+    DosHandle handle;
+    ASSERT_EQ(DosMakeAppendText(scratch.Path("link.log"), handle), 0);
+    EXPECT_EQ(DosWriteLine(handle, "N"), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+    EXPECT_EQ(ReadFile(scratch.Path("real.log")), expected);
+  }
 }
 
 // Opening a FIFO without a writer blocks; Ctrl-C must still end the process
