@@ -43,6 +43,14 @@ install(FILES ${PENNONIX_DOC_OUT}/PENNONIX.CTL ${CMAKE_SOURCE_DIR}/doc/FILEAREA.
               ${PENNONIX_DOC_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# A distribution's install (prefix /usr, as the package) of the hardened
+# program carries lintian's override for the fortify count, which cannot see
+# checks that the compiler did at build time.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr" AND PENNONIX_HARDEN AND NOT PENNONIX_SANITIZE)
+  install(FILES ${CMAKE_SOURCE_DIR}/doc/pennonix.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME pennonix)
+endif()
+
 # The package installs where the program looks: built for /usr, its system
 # configuration is /etc/pennonix/PENNONIX.CTL.
 set(PENNONIX_MAINTAINER "Pennonix maintainers <maintainers@pennonix.invalid>"

@@ -266,9 +266,10 @@ int HostSetFileState(HostFd fd, const DosFileState& state) {
   const bool ownerDiffers = info.st_uid != state.Owner || info.st_gid != state.Group;
   if (ownerDiffers) {
     // Without the right to give a file away, the group alone may still be
-    // one of the user's own.
+    // one of the user's own. Whatever the file got is read back below.
     if (fchown(d, state.Owner, state.Group) != 0 && errno == EPERM && info.st_gid != state.Group) {
-      fchown(d, static_cast<uid_t>(-1), state.Group);
+      const int groupSet = fchown(d, static_cast<uid_t>(-1), state.Group);
+      static_cast<void>(groupSet);
     }
   }
   mode_t mode = state.Mode & 07777;

@@ -38,19 +38,34 @@ for entry in "-rwxr-xr-x ./usr/bin/pennonix" \
   "-rw-r--r-- ./usr/share/doc/pennonix/pennonix.timer" \
   "-rw-r--r-- ./usr/share/doc/pennonix/pennonix.cron" \
   "-rw-r--r-- ./usr/share/doc/pennonix/copyright" \
-  "-rw-r--r-- ./usr/share/doc/pennonix/changelog.gz"; do
+  "-rw-r--r-- ./usr/share/doc/pennonix/changelog.gz" \
+  "-rw-r--r-- ./usr/share/lintian/overrides/pennonix"; do
   grep -qxF -- "$entry" <<<"$contents" || fail "missing from the package: $entry"
 done
 if grep -q ' ./etc/' <<<"$contents"; then fail "the package writes into /etc"; fi
 
-# lintian: errors fail the test; warnings are shown.
-lintian_output=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+# lintian: errors fail the test, and so does a missing hardening (its tags
+# are infos); the rest is shown.
+lintian_output=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1 |
+  grep -v 'running with root privileges' || true)
 [ -n "$lintian_output" ] && echo "$lintian_output"
 if grep -q '^E: ' <<<"$lintian_output"; then fail "lintian found errors"; fi
+for tag in hardening-no-bindnow hardening-no-fortify-functions hardening-no-relro hardening-no-pie; do
+  if grep -q ": $tag" <<<"$lintian_output"; then fail "lintian: $tag"; fi
+done
 
 # The packaged program, unpacked.
 dpkg-deb -x "$deb" "$out/root"
 program=$out/root/usr/bin/pennonix
+# The override of the fortify count stands only while the program really
+# calls glibc's checked functions; the hardening is in the program itself.
+grep -qxF "pennonix: hardening-no-fortify-functions [usr/bin/pennonix]" \
+  "$out/root/usr/share/lintian/overrides/pennonix" || fail "no lintian override"
+symbols=$(readelf --dyn-syms -W "$program")
+grep -qE ' (__[a-z0-9_]+_chk|__openat_2)(@|$)' <<<"$symbols" || fail "no checked glibc call: not fortified"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+readelf -d "$program" | grep -q 'FLAGS_1.*NOW.*PIE' || fail "not bound at start or not PIE"
+readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations"
 "$program" --version | grep -qx "pennonix $version" || fail "--version"
 # Without CONFIG it reads the system's configuration file, not one beside it.
 check=$("$program" --check </dev/null || true)
