@@ -116,8 +116,10 @@ TEST(Installed, ManPageRendersWithoutWarnings) {
 // configuration with its paths pointing at a real board works as written.
 TEST(Installed, SamplesFitTheInstall) {
   const std::string program = kPrefix + "/bin/pennonix --quiet";
-  EXPECT_NE(ReadFile(kDocDir + "/pennonix.service").find("\nExecStart=" + program + "\n"),
-            std::string::npos);
+  const std::string service = ReadFile(kDocDir + "/pennonix.service");
+  EXPECT_NE(service.find("\nExecStart=" + program + "\n"), std::string::npos);
+  // A stop must reach the program only, which lets its packer finish.
+  EXPECT_NE(service.find("\nKillMode=mixed\n"), std::string::npos) << service;
   EXPECT_NE(ReadFile(kDocDir + "/pennonix.cron").find(" root " + program + "\n"),
             std::string::npos);
   EXPECT_NE(ReadFile(kDocDir + "/pennonix.timer").find("\nOnCalendar="), std::string::npos);
