@@ -5,7 +5,7 @@
 
 #include "config/arealist.h"
 #include "platform/dosservices.h"
-#include "run/commandline.h"
+#include "tests/configreading.h"
 #include "tests/testsupport.h"
 
 namespace {
@@ -17,20 +17,10 @@ class ConfigTest : public ::testing::Test {
   // Reads `text` as the configuration file named on the command line.
   void Read(const std::string& text) {
     WriteFile(dir_ / "PENNONIX.CTL", text);
-    path_ = dir_ / "PENNONIX.CTL";
-    char* argv[] = {program_, path_.data(), nullptr};
-    DosInit(2, argv);
-    CommandLine = CommandLineRecord();
-    ReadCommandLine();
-    RunSettings = RunSettingsRecord();
-    RunSettings.LogOverwrite = true;
-    PackerTable = PackerTableRecord();
-    ReadConfig();
+    ReadConfigAt(dir_ / "PENNONIX.CTL");
   }
 
   TempDir dir_;
-  std::string path_;
-  char program_[9] = "pennonix";
 };
 
 TEST_F(ConfigTest, KeywordsInAnyCaseWithTheirValues) {
@@ -183,9 +173,7 @@ class AreaListTest : public ConfigTest {
  protected:
   void ReadList(const std::string& text) {
     WriteFile(dir_ / "FILEAREA.CTL", text);
-    RunSettings.AreaListPath = dir_ / "FILEAREA.CTL";
-    AreaList = AreaListRecord();
-    ReadAreaList();
+    ReadAreaListAt(dir_ / "FILEAREA.CTL");
   }
 };
 

@@ -48,21 +48,6 @@ TEST_F(IndexTest, NewDirectoryGetsTheNamesDoneInOrder) {
   EXPECT_FALSE(FileExists(dir_ / "FILES.$$$"));
 }
 
-TEST_F(IndexTest, DeletedArchivesAndEmptyOrOverlongRecordsDropOut) {
-  Archive("KEEP1.ZIP");
-  Archive("KEEP2.ZIP");
-  std::string overlong = IndexRecord("X");
-  overlong[0] = 13;
-  WriteFile(dir_ / "FILES.PNX", IndexRecord("KEEP1.ZIP") + IndexRecord("GONE.ZIP") +
-                                    IndexRecord("") + overlong + IndexRecord("..") +
-                                    IndexRecord("KEEP2.ZIP"));
-  ASSERT_TRUE(PrepareIndex());
-  EXPECT_TRUE(IsIndexed("KEEP2.ZIP"));
-  EXPECT_FALSE(IsIndexed("GONE.ZIP"));
-  RebuildIndex();
-  EXPECT_EQ(Index(), IndexRecord("KEEP1.ZIP") + IndexRecord("KEEP2.ZIP"));
-}
-
 TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
   std::string old;
   for (int i = 1; i <= 305; ++i) {
@@ -125,6 +110,153 @@ std::string LongRecord(const std::string& name) {
   return static_cast<char>(name.size()) + name;
 }
 
+std::string ShortRecord(const std::string& name) {
+  return IndexRecord(name);
+}
+
+// The two index files of a directory: "FILES.PNX" and the long names'
+// "FILES.PNL", each with two names that go into it, its record, and the name
+// the rebuild tries first for its new file.
+struct IndexFileCase {
+  const char* File;
+  const char* Temporary;
+  std::string First;
+  std::string Second;
+  std::string (*Record)(const std::string& name);
+};
+
+void PrintTo(const IndexFileCase& c, std::ostream* out) {
+  *out << c.File;
+}
+
+class IndexFileTest : public IndexTest, public ::testing::WithParamInterface<IndexFileCase> {
+ protected:
+  std::string Written() { return ReadFile(dir_ / GetParam().File); }
+  unsigned Mode() {
+    struct stat info {};
+    EXPECT_EQ(stat((dir_ / GetParam().File).c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+};
+
+// The rebuilt file keeps the owner and mode of the one it replaces (a first
+// "FILES.PNL" those of "FILES.PNX"); an uploaded file under the rebuild's
+// first name stays as it was, and nothing else is left behind.
+TEST_P(IndexFileTest, RebuildKeepsOwnerAndModeAndLeavesOtherFilesAlone) {
+  const IndexFileCase& c = GetParam();
+  const bool root = geteuid() == 0;
+  Archive(c.First);
+  Archive(c.Second);
+  WriteFile(dir_ / c.Temporary, "uploaded");
+  WriteFile(dir_ / "FILES.PNX", "");
+  ASSERT_EQ(chmod((dir_ / "FILES.PNX").c_str(), 0604), 0);
+  ASSERT_TRUE(PrepareIndex());
+  AddToIndex(c.First);
+  RebuildIndex();
+  EXPECT_EQ(Written(), c.Record(c.First));
+  EXPECT_EQ(Mode(), 0604u);
+  const std::string file = dir_ / c.File;
+  if (root) {
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(PrepareIndex());
+  AddToIndex(c.Second);
+  RebuildIndex();
+  EXPECT_EQ(Written(), c.Record(c.First) + c.Record(c.Second));
+  EXPECT_EQ(Mode(), 0640u);
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  EXPECT_EQ(ReadFile(dir_ / c.Temporary), "uploaded");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::vector<std::string> expected = {c.First, c.Second, c.Temporary, "FILES.PNX", c.File};
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+// A last record cut short, or a byte after the last whole one, ends the run
+// with code 100 and leaves the file as it was.
+TEST_P(IndexFileTest, IncompleteLastRecordEndsTheRunWithCode100) {
+  const IndexFileCase& c = GetParam();
+  Archive(c.First);
+  const std::string record = c.Record(c.First);
+  for (const std::string& bytes : {record + "x", record.substr(0, 10)}) {
+    WriteFile(dir_ / c.File, bytes);
+    EXPECT_EXIT(PrepareIndex(), ::testing::ExitedWithCode(100), "");
+    EXPECT_EQ(Written(), bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IndexFiles, IndexFileTest,
+    ::testing::Values(IndexFileCase{"FILES.PNX", "FILES.PN$", "A.ZIP", "B.ZIP", ShortRecord},
+                      IndexFileCase{"FILES.PNL", "FILES.PL$", "A LONG NAME 1.ZIP",
+                                    "A LONG NAME 2.ZIP", LongRecord}),
+    [](const auto& param) { return std::string(param.param.File).substr(6); });
+
+// Records that name no archive of the directory drop out at the rebuild, and
+// so do the records that the file cannot hold: empty ones and overlong ones
+// in "FILES.PNX", names of 12 bytes or fewer in "FILES.PNL", a second record
+// of a name.
+TEST_F(IndexTest, RecordsThatNameNoArchiveDropOut) {
+  std::string overlong = IndexRecord("X");
+  overlong[0] = 13;
+  const struct {
+    const char* File;
+    std::vector<std::string> Archives;
+    std::string Records;
+    std::vector<std::string> Found;
+    std::vector<std::string> NotFound;
+    std::string Kept;
+  } cases[] = {
+      {"FILES.PNX",
+       {"KEEP1.ZIP", "KEEP2.ZIP"},
+       IndexRecord("KEEP1.ZIP") + IndexRecord("GONE.ZIP") + IndexRecord("") + overlong +
+           IndexRecord("..") + IndexRecord("KEEP2.ZIP"),
+       {"KEEP2.ZIP"},
+       {"GONE.ZIP"},
+       IndexRecord("KEEP1.ZIP") + IndexRecord("KEEP2.ZIP")},
+      {"FILES.PNL",
+       {"KEEP THIS ONE.ZIP", "A.ZIP"},
+       LongRecord("") + LongRecord("A.ZIP") + LongRecord("GONE LONG NAME.ZIP") +
+           LongRecord("KEEP THIS ONE.ZIP") + LongRecord("KEEP THIS ONE.ZIP"),
+       {"KEEP THIS ONE.ZIP"},
+       {"A.ZIP", "GONE LONG NAME.ZIP"},
+       LongRecord("KEEP THIS ONE.ZIP")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TempDir area;
+    AreaList.Areas[1] = area.Path().string() + "/";
+    for (const std::string& name : c.Archives) WriteFile(area / name, "archive");
+    WriteFile(area / c.File, c.Records);
+    ASSERT_TRUE(PrepareIndex());
+    for (const std::string& name : c.Found) EXPECT_TRUE(IsIndexed(name)) << name;
+    for (const std::string& name : c.NotFound) EXPECT_FALSE(IsIndexed(name)) << name;
+    RebuildIndex();
+    EXPECT_EQ(ReadFile(area / c.File), c.Kept);
+  }
+}
+
+// A directory that never had a long name gets no "FILES.PNL".
+TEST_F(IndexTest, NoLongNamesNoLongNameFile) {
+  Archive("A.ZIP");
+  ASSERT_TRUE(PrepareIndex());
+  AddToIndex("A.ZIP");
+  RebuildIndex();
+  EXPECT_EQ(Index(), IndexRecord("A.ZIP"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "FILES.PNL"));
+}
+
 // Names of 13 bytes and more go to "FILES.PNL", which "FILES.PNX" readers
 // never see; it lives and dies with the index.
 TEST_F(IndexTest, LongNamesGoToTheirOwnFile) {
@@ -175,88 +307,39 @@ TEST_F(IndexTest, LongNamesGoToTheirOwnFile) {
   EXPECT_EQ(Index(), IndexRecord("SHORT.ZIP") + IndexRecord("TWELVE__.ZIP"));
 }
 
-// Records that name no long name are dropped; a directory that never had a
-// long name gets no "FILES.PNL".
-TEST_F(IndexTest, LongNameRecordsThatNameNoArchiveDropOut) {
-  Archive("KEEP THIS ONE.ZIP");
-  Archive("A.ZIP");
-  WriteFile(dir_ / "FILES.PNL",
-            LongRecord("") + LongRecord("A.ZIP") + LongRecord("GONE LONG NAME.ZIP") +
-                LongRecord("KEEP THIS ONE.ZIP") + LongRecord("KEEP THIS ONE.ZIP"));
-  ASSERT_TRUE(PrepareIndex());
-  EXPECT_FALSE(IsIndexed("A.ZIP"));  // too short for this file
-  EXPECT_TRUE(IsIndexed("KEEP THIS ONE.ZIP"));
-  RebuildIndex();
-  EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"), LongRecord("KEEP THIS ONE.ZIP"));
-
-  TempDir second;
-  AreaList.Areas[1] = second.Path().string() + "/";
-  WriteFile(second / "A.ZIP", "archive");
-  ASSERT_TRUE(PrepareIndex());
-  AddToIndex("A.ZIP");
-  RebuildIndex();
-  EXPECT_FALSE(std::filesystem::exists(second / "FILES.PNL"));
-}
-
-// "FILES.PNL" keeps its owner and mode; a new one gets those of "FILES.PNX".
-// An uploaded file under the rebuild's first name stays as it was.
-TEST_F(IndexTest, LongNamesKeepOwnerAndModeAndLeaveOtherFilesAlone) {
-  const bool root = geteuid() == 0;
-  Archive("A LONG NAME 1.ZIP");
-  Archive("A LONG NAME 2.ZIP");
-  WriteFile(dir_ / "FILES.PL$", "uploaded");
-  WriteFile(dir_ / "FILES.PNX", "");
-  ASSERT_EQ(chmod((dir_ / "FILES.PNX").c_str(), 0604), 0);
-  ASSERT_TRUE(PrepareIndex());
-  AddToIndex("A LONG NAME 1.ZIP");
-  RebuildIndex();
-  struct stat info {};
-  ASSERT_EQ(stat((dir_ / "FILES.PNL").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0604u);
-  if (root) {
-    ASSERT_EQ(chown((dir_ / "FILES.PNL").c_str(), 65534, 65534), 0);
-  }
-  ASSERT_EQ(chmod((dir_ / "FILES.PNL").c_str(), 0640), 0);
-  ASSERT_TRUE(PrepareIndex());
-  AddToIndex("A LONG NAME 2.ZIP");
-  RebuildIndex();
-  EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"),
-            LongRecord("A LONG NAME 1.ZIP") + LongRecord("A LONG NAME 2.ZIP"));
-  ASSERT_EQ(stat((dir_ / "FILES.PNL").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  if (root) {
-    EXPECT_EQ(info.st_uid, 65534u);
-    EXPECT_EQ(info.st_gid, 65534u);
-  }
-  EXPECT_EQ(ReadFile(dir_ / "FILES.PL$"), "uploaded");
-}
-
-// A "FILES.PNL" that is no plain file makes the index unusable, and nothing
-// is made for it; an incomplete last record ends the run as in "FILES.PNX".
-TEST_F(IndexTest, LongNamesThatCannotBeReadLeaveTheDirectoryAlone) {
-  std::filesystem::create_directory(dir_ / "FILES.PNL");
-  EXPECT_FALSE(PrepareIndex());
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "FILES.PNX"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "FILES.$$$"));
-  std::filesystem::remove(dir_ / "FILES.PNL");
-  Archive("A LONG NAME.ZIP");
-  WriteFile(dir_ / "FILES.PNL", LongRecord("A LONG NAME.ZIP").substr(0, 10));
-  EXPECT_EXIT(PrepareIndex(), ::testing::ExitedWithCode(100), "");
-  EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"), LongRecord("A LONG NAME.ZIP").substr(0, 10));
-}
-
 TEST_F(IndexTest, OutsideFastModeNothingIsIndexed) {
   RunSettings.FastMode = false;
   EXPECT_FALSE(IsIndexed("A.ZIP"));
 }
 
-TEST_F(IndexTest, IndexThatCannotBeOpenedOrCreated) {
+TEST_F(IndexTest, IndexInADirectoryThatIsGone) {
   AreaList.Areas[1] = dir_ / "missing" + "/";
   EXPECT_FALSE(PrepareIndex());
-  AreaList.Areas[1] = dir_.Path().string() + "/";
-  std::filesystem::create_directory(dir_ / "FILES.PNX");
-  EXPECT_FALSE(PrepareIndex());
-  EXPECT_FALSE(FileExists(dir_ / "FILES.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+}
+
+// An index file that is no plain file makes the index unusable: none of the
+// others is made on the way, and an index that was there stays as it is.
+TEST_F(IndexTest, AnIndexFileThatIsNoPlainFileLeavesTheDirectoryAlone) {
+  const char* const files[] = {"FILES.PNX", "FILES.$$$", "FILES.PNL"};
+  for (const std::string blocked : files) {
+    SCOPED_TRACE(blocked);
+    TempDir area;
+    AreaList.Areas[1] = area.Path().string() + "/";
+    std::filesystem::create_directory(area / blocked);
+    EXPECT_FALSE(PrepareIndex());
+    for (const std::string other : files) {
+      if (other != blocked) {
+        EXPECT_FALSE(std::filesystem::exists(area / other)) << other;
+      }
+    }
+    if (blocked == "FILES.PNX") continue;
+    WriteFile(area / "A.ZIP", "archive");
+    WriteFile(area / "FILES.PNX", IndexRecord("A.ZIP"));
+    EXPECT_FALSE(PrepareIndex());
+    EXPECT_EQ(ReadFile(area / "FILES.PNX"), IndexRecord("A.ZIP"));
+    EXPECT_TRUE(std::filesystem::is_directory(area / blocked));
+  }
 }
 
 TEST_F(IndexTest, ReadOnlyIndexIsLeftAlone) {
@@ -273,57 +356,6 @@ TEST_F(IndexTest, LeftoverCompanionFileIsEmptied) {
   EXPECT_FALSE(IsIndexed("OLD.ZIP"));
   RebuildIndex();
   EXPECT_EQ(Index(), "");
-}
-
-// A companion file that is no plain file makes the index unusable; a
-// "FILES.PNX" made on the way is taken back, an old one stays as it is.
-TEST_F(IndexTest, CompanionThatIsNoPlainFileLeavesTheDirectoryAlone) {
-  std::filesystem::create_directory(dir_ / "FILES.$$$");
-  EXPECT_FALSE(PrepareIndex());
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "FILES.PNX"));
-  Archive("A.ZIP");
-  WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP"));
-  EXPECT_FALSE(PrepareIndex());
-  EXPECT_EQ(Index(), IndexRecord("A.ZIP"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "FILES.$$$"));
-}
-
-// An uploaded file under the rebuild's first name stays as it was; the new
-// index keeps the owner and mode of the one it replaces.
-TEST_F(IndexTest, RebuildLeavesOtherFilesAloneAndKeepsOwnerAndMode) {
-  Archive("A.ZIP");
-  WriteFile(dir_ / "FILES.PN$", "uploaded");
-  WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP"));
-  const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown((dir_ / "FILES.PNX").c_str(), 65534, 65534), 0);
-  }
-  ASSERT_EQ(chmod((dir_ / "FILES.PNX").c_str(), 0640), 0);
-  ASSERT_TRUE(PrepareIndex());
-  AddToIndex("B.ZIP");
-  RebuildIndex();
-  EXPECT_EQ(Index(), IndexRecord("A.ZIP") + IndexRecord("B.ZIP"));
-  EXPECT_EQ(ReadFile(dir_ / "FILES.PN$"), "uploaded");
-  struct stat info {};
-  ASSERT_EQ(stat((dir_ / "FILES.PNX").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  if (root) {
-    EXPECT_EQ(info.st_uid, 65534u);
-    EXPECT_EQ(info.st_gid, 65534u);
-  }
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.ZIP", "FILES.PN$", "FILES.PNX"}));
-}
-
-TEST_F(IndexTest, IncompleteLastRecordEndsTheRunWithCode100) {
-  Archive("A.ZIP");
-  WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP") + "x");
-  EXPECT_EXIT(PrepareIndex(), ::testing::ExitedWithCode(100), "");
-  EXPECT_EQ(Index(), IndexRecord("A.ZIP") + "x");
 }
 
 }  // namespace

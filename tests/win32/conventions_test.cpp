@@ -13,7 +13,7 @@
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
 #include "platform/win32/tests/winsupport.h"
-#include "run/commandline.h"
+#include "tests/configreading.h"
 
 namespace {
 
@@ -21,25 +21,14 @@ class WindowsConfigTest : public ::testing::Test {
  protected:
   void Read(const std::string& text) {
     WriteFile(dir_.Path("PENNONIX.CTL"), text);
-    path_ = dir_.Path("PENNONIX.CTL");
-    char* argv[] = {program_, path_.data(), nullptr};
-    DosInit(2, argv);
-    CommandLine = CommandLineRecord();
-    ReadCommandLine();
-    RunSettings = RunSettingsRecord();
-    PackerTable = PackerTableRecord();
-    ReadConfig();
+    ReadConfigAt(dir_.Path("PENNONIX.CTL"));
   }
   void ReadList(const std::string& text) {
     WriteFile(dir_.Path("FILEAREA.CTL"), text);
-    RunSettings.AreaListPath = dir_.Path("FILEAREA.CTL");
-    AreaList = AreaListRecord();
-    ReadAreaList();
+    ReadAreaListAt(dir_.Path("FILEAREA.CTL"));
   }
 
   TempDir dir_;
-  std::string path_;
-  char program_[13] = "PENNONIX.EXE";
 };
 
 TEST_F(WindowsConfigTest, PathsAreUpperCased) {
