@@ -97,6 +97,12 @@ std::string LogDescription() {
 void ReportBanner() {
   if (RunSettings.BannerPath.empty()) {
     Print("Banner: none (" + std::string(DosNullDevice()) + " goes to the packers)");
+    // An archive's own comment (the author's, often) would be lost for nothing.
+    if (ZipCommentConfigured()) {
+      AddFinding(ConfigPath, 0,
+                 "no BANNERFILE line: =ZIPCOMMENT would replace the comment of every ZIP "
+                 "archive by an empty one");
+    }
     return;
   }
   Print("Banner: " + RunSettings.BannerPath);

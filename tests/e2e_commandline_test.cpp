@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "BANNERFILE $D/ZBANNER.TXT\r\nARC   ZIP =ZIPCOMMENT\r\n", "",
                     kConfig + ":1: the banner cannot be a ZIP comment for =ZIPCOMMENT: a run "
                               "stops (\"DER BANNER ENTHAELT DiE ZiP-ENDEKENNUNG (PK 05h 06h).\")"},
+        FindingCase{"ZipCommentWithoutBanner", "ARC   ZIP =ZIPCOMMENT\r\n", "",
+                    kConfig + ": no BANNERFILE line: =ZIPCOMMENT would replace the comment of "
+                              "every ZIP archive by an empty one"},
         FindingCase{"ZipCommentWithMore", "ARC   ZIP =ZIPCOMMENT @NAME@\r\n", "",
                     kConfig + ":1: =ZIPCOMMENT with more after it is a command for the "
                               "interpreter, which has no such program: write the word alone"},
