@@ -96,22 +96,19 @@ void ReportProblem(const std::string& line) {
   if (RunSettings.LogLevel > 0) LogLine(line);
 }
 
-// The error line of a packer, with its command as run.
-void ReportCommandError(const std::string& what, int code, const std::string& command) {
-  ReportProblem(what + " (#" + LongToStr(code) + "): " + command);
-}
-
 // The packer's command through the interpreter; true when it succeeded.
+// A failure is logged with the command as expanded.
 bool RunPacker(const PackerEntry& packer) {
-  RunCommand(ExpandPacker(packer));
+  const ExpandedCommand command = ExpandPacker(packer);
+  RunCommand(command);
   if (CommandFailed) {
-    ReportCommandError("DOS ERROR", CommandError, ExpandPacker(packer).Text);
+    ReportProblem(CommandErrorLine("DOS ERROR", CommandError, command.Text));
     return false;
   }
   if (PackerStatus != 0) {
     // A packer that ran but failed has not stamped the archive: it is not
     // counted, indexed or logged as changed, so the next run tries it again.
-    ReportCommandError("PACKER ERROR", PackerStatus, ExpandPacker(packer).Text);
+    ReportProblem(CommandErrorLine("PACKER ERROR", PackerStatus, command.Text));
     return false;
   }
   return true;
@@ -125,10 +122,10 @@ bool StampInPlace(const std::string& archive, bool& written) {
   if (result.Outcome == ZipStamp::kStamped || result.Outcome == ZipStamp::kAlreadyStamped) {
     return true;
   }
-  const std::string what = result.Outcome == ZipStamp::kZipError ? "ZIP ERROR" : "DOS ERROR";
+  const std::string what = ZipStampErrorName(result);
   ShowStatus(what + " (#" + LongToStr(result.Code) + ")");
   Wait(500);
-  ReportCommandError(what, result.Code, std::string(kZipCommentCommand) + " " + archive);
+  ReportProblem(CommandErrorLine(what, result.Code, ZipCommentCommandFor(archive)));
   return false;
 }
 

@@ -32,7 +32,7 @@ void DryRunCommand(const ExpandedCommand& command) {
   const std::string archive = CurrentAreaPath() + FoundFile.Name;
   if (command.RefusedCode != 0) {
     // The run would refuse the command, as it refuses to start it.
-    DryRunProblem("DOS ERROR (#" + LongToStr(command.RefusedCode) + "): " + command.Text);
+    DryRunProblem(CommandErrorLine("DOS ERROR", command.RefusedCode, command.Text));
     return;
   }
   DosPrintLine(archive + ": " + CommandLineFor(command));
@@ -53,9 +53,8 @@ void DryRunZipComment(const std::string& archive) {
       break;
     case ZipStamp::kZipError:
     case ZipStamp::kDosError:
-      DryRunProblem(std::string(result.Outcome == ZipStamp::kZipError ? "ZIP" : "DOS") +
-                    " ERROR (#" + LongToStr(result.Code) + "): " + kZipCommentCommand + " " +
-                    archive);
+      DryRunProblem(
+          CommandErrorLine(ZipStampErrorName(result), result.Code, ZipCommentCommandFor(archive)));
       return;
   }
   if (RunSettings.FastMode) AddToIndex(FoundFile.Name);
@@ -64,12 +63,6 @@ void DryRunZipComment(const std::string& archive) {
 void DryRunProblem(const std::string& text) {
   DosPrintLine(text);
   ++gProblems;
-}
-
-bool DryRunIndexUsable() {
-  return DosCanCreateRecords(CurrentAreaPath() + "FILES.PNX") &&
-         DosCanCreateRecords(CurrentAreaPath() + "FILES.$$$") &&
-         DosCanCreateRecords(CurrentAreaPath() + "FILES.PNL");
 }
 
 void FinishDryRun() {

@@ -25,9 +25,5 @@ void DryRunZipComment(const std::string& archive);
 // exist.
 void DryRunProblem(const std::string& text);
 
-// Whether a run could make the area's index: FILES.PNX opened or created,
-// and FILES.$$$ created beside it.
-bool DryRunIndexUsable();
-
 // The closing count; ends the process with exit code 0.
 [[noreturn]] void FinishDryRun();

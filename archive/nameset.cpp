@@ -35,10 +35,14 @@ std::string_view NameAt(uint32_t place) {
   return {reinterpret_cast<const char*>(entry + 1), entry[0]};
 }
 
-// Where letter case counts, the key is the name itself and needs no copy.
-size_t Hash(std::string_view name) {
-  if (!DosNamesIgnoreCase()) return std::hash<std::string_view>{}(name);
-  return std::hash<std::string>{}(DosNameKey(std::string(name)));
+// The name as the file system compares it. Where letter case counts, the
+// key is the name itself and needs no copy: KeyOf gives "" then.
+std::string KeyOf(std::string_view name) {
+  return DosNamesIgnoreCase() ? DosNameKey(std::string(name)) : std::string();
+}
+
+size_t Hash(std::string_view name, const std::string& key) {
+  return DosNamesIgnoreCase() ? std::hash<std::string>{}(key) : std::hash<std::string_view>{}(name);
 }
 
 bool Same(std::string_view stored, std::string_view name, const std::string& key) {
@@ -47,9 +51,9 @@ bool Same(std::string_view stored, std::string_view name, const std::string& key
 }
 
 // The slot that holds the name, or the empty slot where it would go.
-uint32_t SlotOf(std::string_view name, const std::string& key, size_t hash) {
+uint32_t SlotOf(std::string_view name, const std::string& key) {
   const uint32_t mask = static_cast<uint32_t>(gSet.Table.size()) - 1;
-  for (uint32_t slot = static_cast<uint32_t>(hash) & mask;; slot = (slot + 1) & mask) {
+  for (uint32_t slot = static_cast<uint32_t>(Hash(name, key)) & mask;; slot = (slot + 1) & mask) {
     const uint32_t entry = gSet.Table[slot];
     if (entry == 0 || Same(NameAt(entry - 1), name, key)) return slot;
   }
@@ -62,7 +66,8 @@ void Grow() {
   const uint32_t mask = static_cast<uint32_t>(gSet.Table.size()) - 1;
   for (uint32_t entry : old) {
     if (entry == 0) continue;
-    uint32_t slot = static_cast<uint32_t>(Hash(NameAt(entry - 1))) & mask;
+    const std::string_view name = NameAt(entry - 1);
+    uint32_t slot = static_cast<uint32_t>(Hash(name, KeyOf(name))) & mask;
     while (gSet.Table[slot] != 0) slot = (slot + 1) & mask;
     gSet.Table[slot] = entry;
   }
@@ -83,10 +88,6 @@ uint32_t Store(std::string_view name) {
   return place;
 }
 
-std::string KeyOf(std::string_view name) {
-  return DosNamesIgnoreCase() ? DosNameKey(std::string(name)) : std::string();
-}
-
 }  // namespace
 
 void ClearNameSet() {
@@ -97,7 +98,7 @@ void AddToNameSet(const std::string& name) {
   if (name.empty() || name.size() > 255) return;
   if ((gSet.Count + 1) * 5 > gSet.Table.size() * 4) Grow();
   const std::string key = KeyOf(name);
-  const uint32_t slot = SlotOf(name, key, Hash(name));
+  const uint32_t slot = SlotOf(name, key);
   if (gSet.Table[slot] != 0) return;
   gSet.Table[slot] = Store(name) + 1;
   ++gSet.Count;
@@ -106,7 +107,7 @@ void AddToNameSet(const std::string& name) {
 bool NameSetHolds(const std::string& name) {
   if (gSet.Count == 0) return false;
   const std::string key = KeyOf(name);
-  return gSet.Table[SlotOf(name, key, Hash(name))] != 0;
+  return gSet.Table[SlotOf(name, key)] != 0;
 }
 
 // The bytes after the last name of a block are zeros: no name is empty.

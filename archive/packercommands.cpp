@@ -73,6 +73,10 @@ std::string CommandLineFor(const ExpandedCommand& command) {
   return command.Text + " >" + DosNullDevice();
 }
 
+std::string CommandErrorLine(const std::string& what, int code, const std::string& command) {
+  return what + " (#" + LongToStr(code) + "): " + command;
+}
+
 void RunCommand(const ExpandedCommand& command) {
   const std::string text = CommandLineFor(command);
   const std::optional<std::string> comspec = DosGetEnv("COMSPEC");

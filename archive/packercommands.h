@@ -25,3 +25,5 @@ ExpandedCommand ExpandPacker(const PackerEntry& packer);
 // device unless the template redirects it itself.
 std::string CommandLineFor(const ExpandedCommand& command);
 void RunCommand(const ExpandedCommand& command);
+// The line a failed command gets in the log: "DOS ERROR (#2): command".
+std::string CommandErrorLine(const std::string& what, int code, const std::string& command);

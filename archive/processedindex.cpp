@@ -89,7 +89,7 @@ bool PrepareIndex() {
   gIndexFile = -1;
   gTempIndexFile = -1;
   if (DryRun) {
-    if (!DryRunIndexUsable() || !PrepareLongNames()) return false;
+    if (UnusableIndexFile(CurrentAreaPath()) != nullptr || !PrepareLongNames()) return false;
     if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
       gIndexFile = -1;
       return true;
@@ -116,6 +116,13 @@ bool PrepareIndex() {
     KeepEntry();
   }
   return true;
+}
+
+const char* UnusableIndexFile(const std::string& dir) {
+  for (const char* file : {"FILES.PNX", "FILES.$$$", "FILES.PNL"}) {
+    if (!DosCanCreateRecords(dir + file)) return file;
+  }
+  return nullptr;
 }
 
 bool IsIndexed(const std::string& name) {

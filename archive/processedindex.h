@@ -27,6 +27,10 @@ extern IndexName IndexBuffer;
 // Opens or creates the directory's index and reads it; false when
 // "FILES.PNX" can be neither opened nor created.
 bool PrepareIndex();
+// The first of a directory's index files ("FILES.PNX", "FILES.$$$",
+// "FILES.PNL") that a run could not open or make there, judged without
+// writing anything; nullptr when it could use them all.
+const char* UnusableIndexFile(const std::string& dir);
 bool IsIndexed(const std::string& name);
 // Records the name; false for one that no index file can hold.
 bool AddToIndex(const std::string& name);

@@ -385,6 +385,14 @@ bool LoadZipBanner(ZipBannerFault& fault) {
   return true;
 }
 
+std::string ZipStampErrorName(const ZipStampResult& result) {
+  return result.Outcome == ZipStamp::kZipError ? "ZIP ERROR" : "DOS ERROR";
+}
+
+std::string ZipCommentCommandFor(const std::string& archive) {
+  return std::string(kZipCommentCommand) + " " + archive;
+}
+
 ZipStampResult StampZipComment(const std::string& path, bool dryRun) {
   Archive archive;
   if (int error = DosOpenFile(path, DosAccess::Update, archive.Handle)) return DosError(error);

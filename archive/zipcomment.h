@@ -51,6 +51,11 @@ struct ZipStampResult {
   int Code = 0;
 };
 
+// How a stamp that failed is shown and logged: "ZIP ERROR" or "DOS ERROR".
+std::string ZipStampErrorName(const ZipStampResult& result);
+// The command word and the archive, as a failed stamp's log line names them.
+std::string ZipCommentCommandFor(const std::string& archive);
+
 // Puts ZipBanner into the comment of the archive at the path. An archive
 // that is not whole at its end is left as it is; a write that fails is
 // undone as far as it can be. A dry run opens and examines the archive as a

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "archive/processedindex.h"
 #include "archive/zipcomment.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
@@ -190,19 +191,13 @@ void ReportAreas() {
     if (code == 0) DosFindClose(search);
     const bool searchable = code != kSearchPathNotFound;
     std::string text = "  " + dir + ": " + (searchable ? "can" : "cannot") + " be searched";
-    // The first index file that a run could not use, if any.
-    std::string unusable;
+    const char* unusable = RunSettings.FastMode ? UnusableIndexFile(dir) : nullptr;
     if (RunSettings.FastMode) {
-      for (const char* file : {"FILES.PNX", "FILES.$$$", "FILES.PNL"}) {
-        if (DosCanCreateRecords(dir + file)) continue;
-        unusable = file;
-        break;
-      }
-      text += unusable.empty() ? ", its index can be written" : ", its index cannot be written";
+      text += unusable == nullptr ? ", its index can be written" : ", its index cannot be written";
     }
     Print(text);
-    if (!unusable.empty()) {
-      AddAreaFinding(i, "cannot take its index " + unusable +
+    if (unusable != nullptr) {
+      AddAreaFinding(i, std::string("cannot take its index ") + unusable +
                             ": a run shows \"UNGUELTiGES VERZEiCHNiS!\" and leaves the area out");
     } else if (!searchable) {
       AddAreaFinding(i,

@@ -177,6 +177,20 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
 // The value quoted for the place the reading is in; false when it cannot be
 // put there safely. A quoted value leaves the reading where it was, within
 // a word.
+// The value inside single quotes: a quote of its own closes them, adds an
+// escaped quote and opens them again: it's -> it'\''s.
+std::string InSingleQuotes(const std::string& value) {
+  std::string text;
+  for (char c : value) {
+    if (c == '\'') {
+      text += "'\\''";
+    } else {
+      text.push_back(c);
+    }
+  }
+  return text;
+}
+
 bool QuoteForShell(ShellReading& reading, const std::string& value, std::string& quoted) {
   if (reading.Escaped || reading.Dollar) return false;
   quoted.clear();
@@ -184,26 +198,11 @@ bool QuoteForShell(ShellReading& reading, const std::string& value, std::string&
     case ShellPlace::Outside:
       reading.InWord = true;
       reading.Word.push_back('\0');  // a value is no part of a command name
-      // One single-quoted word; a quote inside closes it, adds an escaped
-      // quote and opens it again: it's -> 'it'\''s'.
-      quoted.push_back('\'');
-      for (char c : value) {
-        if (c == '\'') {
-          quoted += "'\\''";
-        } else {
-          quoted.push_back(c);
-        }
-      }
-      quoted.push_back('\'');
+      // One single-quoted word.
+      quoted = "'" + InSingleQuotes(value) + "'";
       return true;
     case ShellPlace::SingleQuotes:
-      for (char c : value) {
-        if (c == '\'') {
-          quoted += "'\\''";
-        } else {
-          quoted.push_back(c);
-        }
-      }
+      quoted = InSingleQuotes(value);
       return true;
     case ShellPlace::DoubleQuotes:
       if (reading.ParameterName) return false;

@@ -24,9 +24,8 @@ std::vector<std::string> HostArguments(int argc, char** argv);
 // process needs of its host before the screen and the keyboard start.
 void HostStartProcess();
 
-// Whether a break (Ctrl-C, Ctrl-Break, a termination request) is pending.
-bool HostBreakPending();
-// How many breaks have come since the start.
+// How many breaks (Ctrl-C, Ctrl-Break, a termination request) have come
+// since the start; any is a break pending.
 int HostBreakCount();
 
 // The address the place of a run-time error is counted from: where the
@@ -54,12 +53,24 @@ constexpr int64_t kEndOfFile = -2;
 enum class HostOpenMode {
   Read,             // an existing file, for reading
   ReadWrite,        // an existing file, for reading and writing
-  Create,           // a new or emptied file, for writing
   CreateReadWrite,  // a new or emptied file, for reading and writing
   CreateNew,        // a new file only, for reading and writing
   Append,           // an existing file, for reading and for writing at its end
   CreateAppend,     // a new or emptied file, for writing at its end
+  // An existing file, or a new one where none is, never emptied: for
+  // reading and for writing at its end.
+  MakeAppend,
 };
+
+// Whether the mode empties a file that is there.
+inline bool HostModeEmpties(HostOpenMode mode) {
+  return mode == HostOpenMode::CreateReadWrite || mode == HostOpenMode::CreateAppend;
+}
+// Whether the mode makes a file where none is.
+inline bool HostModeMakes(HostOpenMode mode) {
+  return HostModeEmpties(mode) || mode == HostOpenMode::CreateNew ||
+         mode == HostOpenMode::MakeAppend;
+}
 
 // What a CreateNew gives when the name is there already, whatever it names:
 // the number DOS has for it.
@@ -75,7 +86,6 @@ int HostRead(HostFd fd, uint8_t* data, size_t length, int64_t offset, size_t& go
 int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, size_t& written);
 // The size of the file; -1 for one that has no positions, such as a pipe.
 int HostSize(HostFd fd, int64_t& size);
-int HostSeek(HostFd fd, int64_t offset);    // moves the current position
 int HostTruncate(HostFd fd, int64_t size);  // may move the current position
 int HostClose(HostFd fd);
 
@@ -182,8 +192,6 @@ void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cu
 bool HostTakeRedrawRequest();
 // The end of drawing: the terminal's attributes reset, its description let go.
 void HostCloseScreen();
-// Writes the bytes to standard output as they are, whatever it is.
-void HostWriteOutput(const std::string& bytes);
 // Writes UTF-8 text to standard output or standard error: as it is to a
 // file, a pipe or a terminal, as characters to a console.
 void HostWriteText(const std::string& utf8, bool toErrors);
@@ -212,7 +220,6 @@ void HostPause(uint32_t microseconds);
 
 // ---- Start and end of the process (process.cpp) ----------------------------
 
-bool ProcessEnding();  // the end of the process has begun
 // Ends the process as DosExit(255) when a break is pending. Does nothing once
 // the end of the process has begun, so that exit handlers can still use files.
 void CheckBreak();

@@ -32,7 +32,7 @@ uint8_t DosReadKey() {
   CheckBreak();
   PresentScreen();
   while (gKeys.empty()) {
-    if (HostBreakPending() || !HostKeyboardActive() || !HostReadKeys(true)) return 0;
+    if (DosBreakPending() || !HostKeyboardActive() || !HostReadKeys(true)) return 0;
     CheckBreak();
   }
   const uint8_t key = gKeys.front();

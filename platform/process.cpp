@@ -58,12 +58,8 @@ void DosInit(int argc, char** argv) {
   std::atexit(EndWithoutDosExit);
 }
 
-bool ProcessEnding() {
-  return gEnding;
-}
-
 void CheckBreak() {
-  if (HostBreakPending() && !gEnding && !gBreaksDeferred) DosExit(255);
+  if (HostBreakCount() > 0 && !gEnding && !gBreaksDeferred) DosExit(255);
 }
 
 bool BreaksDeferred() {
@@ -71,7 +67,7 @@ bool BreaksDeferred() {
 }
 
 bool DosBreakPending() {
-  return HostBreakPending();
+  return HostBreakCount() > 0;
 }
 
 void DosDeferBreaks() {

@@ -43,9 +43,10 @@ int AtEnd(FileSlot& file, bool& eof) {
 }
 
 // Cuts the file at the first 1Ah among its last bytes, so that appended lines
-// follow the text and not the end mark; otherwise goes to the end. A file
-// without positions is written as it is.
-int SeekForAppend(HostFd fd) {
+// follow the text and not the end mark. Every line is written at the end of
+// the file as it is then, so nothing else needs to move. A file without
+// positions is written as it is.
+int CutAtEndMark(HostFd fd) {
   int64_t size = 0;
   if (int error = HostSize(fd, size)) return error;
   if (size < 0) return 0;
@@ -55,16 +56,23 @@ int SeekForAppend(HostFd fd) {
   if (int error = HostRead(fd, tail, sizeof tail, start, got)) return error;
   for (size_t i = 0; i < got; ++i) {
     if (tail[i] != kCtrlZ) continue;
-    const int64_t mark = start + static_cast<int64_t>(i);
-    if (int error = HostTruncate(fd, mark)) return error;
-    return HostSeek(fd, mark);
+    return HostTruncate(fd, start + static_cast<int64_t>(i));
   }
-  return HostSeek(fd, size);
+  return 0;
 }
 
 int OpenForWriting(const std::string& path, HostOpenMode mode, DosHandle& handle) {
   CheckBreak();
   return OpenFileSlot(path, mode, FileKind::TextWrite, handle);
+}
+
+int OpenForAppending(const std::string& path, HostOpenMode mode, DosHandle& handle) {
+  if (int error = OpenForWriting(path, mode, handle)) return error;
+  if (int error = CutAtEndMark(FindFileSlot(handle, FileKind::TextWrite)->Fd)) {
+    DosClose(handle);
+    return error;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -83,24 +91,14 @@ int DosCreateText(const std::string& path, DosHandle& handle) {
 }
 
 int DosAppendText(const std::string& path, DosHandle& handle) {
-  if (int error = OpenForWriting(path, HostOpenMode::Append, handle)) return error;
-  if (int error = SeekForAppend(FindFileSlot(handle, FileKind::TextWrite)->Fd)) {
-    DosClose(handle);
-    return error;
-  }
-  return 0;
+  return OpenForAppending(path, HostOpenMode::Append, handle);
 }
 
+// Made in the same open when it is not there, never emptied: another run
+// may make the log at the same moment and write its first lines into it. A
+// link to a file still to be made makes that file.
 int DosMakeAppendText(const std::string& path, DosHandle& handle) {
-  CheckBreak();
-  HostFd fd = kNoHostFd;
-  const int made = HostOpenPlainFile(path, HostOpenMode::CreateNew, fd);
-  if (made == 0) HostClose(fd);
-  const int error = DosAppendText(path, handle);
-  // The name was taken by something that cannot be appended to, such as a
-  // link to a file still to be made: that file is made through it.
-  if (error != 0 && made == kNameTaken) return DosCreateText(path, handle);
-  return error;
+  return OpenForAppending(path, HostOpenMode::MakeAppend, handle);
 }
 
 int DosTextEof(DosHandle handle, bool& eof) {

@@ -56,16 +56,14 @@ int HostOpen(const std::string& name, HostOpenMode mode, HostFd& fd) {
   if (int code = InjectedFault(MemoryCall::Open, path)) return code;
   if (IsDirectory(path)) return 5;
   if (int code = MemoryMissingDirectory(path)) return code;
-  const bool create = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite ||
-                      mode == HostOpenMode::CreateAppend;
   auto found = MemoryHost.Files.find(path);
   if (found == MemoryHost.Files.end()) {
-    if (!create) return 2;
+    if (!HostModeMakes(mode)) return 2;
     found = MemoryHost.Files.emplace(path, std::make_shared<MemoryFile>()).first;
   } else if (mode != HostOpenMode::Read && found->second->ReadOnly) {
     return 5;
   }
-  if (create) found->second->Bytes.clear();
+  if (HostModeEmpties(mode)) found->second->Bytes.clear();
   fd = gNextFd++;
   gOpenFiles[fd] = OpenFile{path, found->second, 0, mode != HostOpenMode::Read};
   return 0;
@@ -140,14 +138,6 @@ int HostSize(HostFd fd, int64_t& size) {
   if (open == nullptr) return 6;
   if (int code = InjectedFault(MemoryCall::Size, open->Path)) return code;
   size = static_cast<int64_t>(open->File->Bytes.size());
-  return 0;
-}
-
-int HostSeek(HostFd fd, int64_t offset) {
-  OpenFile* open = Find(fd);
-  if (open == nullptr) return 6;
-  if (int code = InjectedFault(MemoryCall::Seek, open->Path)) return code;
-  open->Position = offset;
   return 0;
 }
 

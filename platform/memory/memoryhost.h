@@ -22,7 +22,6 @@ enum class MemoryCall {
   Read,
   Write,
   Size,
-  Seek,
   Truncate,
   Close,
   Attributes,  // DosGetAttributes

@@ -18,10 +18,6 @@ std::vector<std::string> HostArguments(int argc, char** argv) {
 
 void HostStartProcess() {}
 
-bool HostBreakPending() {
-  return MemoryHost.BreakPending;
-}
-
 int HostBreakCount() {
   return MemoryHost.BreakPending ? 1 : 0;
 }
@@ -119,10 +115,6 @@ bool HostTakeRedrawRequest() {
 }
 
 void HostCloseScreen() {}
-
-void HostWriteOutput(const std::string& bytes) {
-  MemoryHost.Output += bytes;
-}
 
 void HostWriteText(const std::string& utf8, bool toErrors) {
   (toErrors ? MemoryHost.Errors : MemoryHost.Output) += utf8;

@@ -64,11 +64,6 @@ bool PlainFile(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
-// Without any write bit a file stays as it is, for root too.
-bool ReadOnly(const struct stat& info) {
-  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 // What is under the name now: 0 and `info`, 2 when nothing is, or the
 // refusal or error.
 int LookAt(const std::string& path, struct stat& info) {
@@ -166,7 +161,7 @@ int OpenChecked(int dir, const std::string& name, const struct stat& seen, bool 
   if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
   if (!PlainFile(info) || !SameFile(info, seen)) return kRefused;
   if (!LinksMayBeFollowed(linkOwners, info.st_uid)) return kRefused;
-  if (write && ReadOnly(info)) return kRefused;
+  if (write && PosixReadOnly(info)) return kRefused;
   const int now = fcntl(file.Fd, F_GETFL);
   if (now < 0 || fcntl(file.Fd, F_SETFL, now & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
   fd = file.Release();
@@ -196,15 +191,13 @@ struct timespec TimeSpec(int64_t nanoseconds) {
 
 int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
   const bool writes = mode != HostOpenMode::Read;
-  const bool creates = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite ||
-                       mode == HostOpenMode::CreateAppend;
   struct stat seen {};
   bool exists = false;
   if (mode != HostOpenMode::CreateNew) {
     const int looked = LookAt(path, seen);
-    if (looked != 0 && !(looked == 2 && creates)) return looked;
+    if (looked != 0 && !(looked == 2 && HostModeMakes(mode))) return looked;
     exists = looked == 0;
-    if (exists && writes && ReadOnly(seen)) return kRefused;
+    if (exists && writes && PosixReadOnly(seen)) return kRefused;
   }
   OwnedFd file(OpenRetried(path, AccessFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
   if (file.Fd < 0) {
@@ -218,7 +211,9 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
   if (!PlainFile(info) || (exists && !SameFile(info, seen))) return kRefused;
   const int flags = fcntl(file.Fd, F_GETFL);
   if (flags < 0 || fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
-  if (creates && info.st_size != 0 && ftruncate(file.Fd, 0) != 0) return PosixErrorCode(errno);
+  if (HostModeEmpties(mode) && info.st_size != 0 && ftruncate(file.Fd, 0) != 0) {
+    return PosixErrorCode(errno);
+  }
   fd = file.Release();
   return 0;
 }

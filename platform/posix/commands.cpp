@@ -127,11 +127,8 @@ int HostStartInterpreter(const std::string& interpreter, const std::string& comm
 // the child slips in between.
 int HostWaitInterpreter(int seenBreaks, int& exitStatus) {
   if (gChild < 0) return PosixErrorCode(ECHILD);
-  sigset_t breaks;
-  sigemptyset(&breaks);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&breaks, signal);
   sigset_t previous;
-  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  PosixBlockBreaks(previous);
   int result = kDosCommandRunning;
   for (;;) {
     const int reaped = Reap(exitStatus);

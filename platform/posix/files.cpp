@@ -18,8 +18,7 @@ namespace {
 // takes the write bits away from a log or an index means it to stay as it is.
 bool IsReadOnlyFile(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && PosixReadOnly(info);
 }
 
 int Descriptor(HostFd fd) {
@@ -49,8 +48,6 @@ int PosixOpenFlags(HostOpenMode mode) {
       return O_RDONLY;
     case HostOpenMode::ReadWrite:
       return O_RDWR;
-    case HostOpenMode::Create:
-      return O_WRONLY | O_CREAT | O_TRUNC;
     case HostOpenMode::CreateReadWrite:
       return O_RDWR | O_CREAT | O_TRUNC;
     case HostOpenMode::CreateNew:
@@ -59,6 +56,8 @@ int PosixOpenFlags(HostOpenMode mode) {
       return O_RDWR | O_APPEND;
     case HostOpenMode::CreateAppend:
       return O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
+    case HostOpenMode::MakeAppend:
+      return O_RDWR | O_CREAT | O_APPEND;
   }
   return O_RDONLY;
 }
@@ -106,10 +105,6 @@ int HostSize(HostFd fd, int64_t& size) {
   return 0;
 }
 
-int HostSeek(HostFd fd, int64_t offset) {
-  return lseek(Descriptor(fd), offset, SEEK_SET) < 0 ? PosixErrorCode(errno) : 0;
-}
-
 int HostTruncate(HostFd fd, int64_t size) {
   return ftruncate(Descriptor(fd), size) != 0 ? PosixErrorCode(errno) : 0;
 }
@@ -142,7 +137,7 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
     attributes = kAttrDirectory;
   } else if (S_ISREG(info.st_mode)) {
     attributes = kAttrArchive;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttrReadOnly;
+    if (PosixReadOnly(info)) attributes |= kAttrReadOnly;
   } else {
     attributes = kAttrSystem;  // FIFO, device or socket
   }

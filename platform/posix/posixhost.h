@@ -4,6 +4,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <csignal>
@@ -33,6 +34,16 @@ bool PosixRetryAfterSignal();
 // takes the breaks itself, it returns -1 with errno EINTR instead. A null
 // timeout waits without limit.
 int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout);
+
+// A file without any write bit: it stays as it is, for root too, as a file
+// with the read-only attribute does elsewhere.
+inline bool PosixReadOnly(const struct stat& info) {
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Blocks the break signals; `previous` gets the mask to wait with (ppoll) and
+// to set back afterwards.
+void PosixBlockBreaks(sigset_t& previous);
 
 // Whether SIGINT was ignored when the program started (then it stays ignored,
 // also for the commands it runs).

@@ -78,10 +78,6 @@ uintptr_t HostProgramBase() {
   return base;
 }
 
-bool HostBreakPending() {
-  return gPosixBreaks != 0;
-}
-
 int HostBreakCount() {
   return gPosixBreaks;
 }
@@ -100,12 +96,16 @@ bool PosixRetryAfterSignal() {
   return gPosixBreaks == 0 || BreaksDeferred();
 }
 
-int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout) {
+void PosixBlockBreaks(sigset_t& previous) {
   sigset_t breaks;
   sigemptyset(&breaks);
   AddBreakSignals(breaks);
-  sigset_t previous;
   sigprocmask(SIG_BLOCK, &breaks, &previous);
+}
+
+int PosixPoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout) {
+  sigset_t previous;
+  PosixBlockBreaks(previous);
   int result = -1;
   errno = EINTR;
   if (!gPosixBreaks) result = ppoll(fds, count, timeout, &previous);

@@ -90,10 +90,6 @@ HostScreen HostOpenScreen() {
   return screen;
 }
 
-void HostWriteOutput(const std::string& bytes) {
-  HostWriteText(bytes, false);
-}
-
 // A terminal takes UTF-8 as it is, like a file or a pipe.
 void HostWriteText(const std::string& utf8, bool toErrors) {
   const int fd = toErrors ? STDERR_FILENO : STDOUT_FILENO;
@@ -127,10 +123,10 @@ void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cu
   }
   if (!runs.empty()) out += gReset;
   out += PosixTermCursorTo(cursorRow, cursorColumn);
-  HostWriteOutput(out);
+  HostWriteText(out, false);
 }
 
 void HostCloseScreen() {
-  HostWriteOutput(gReset);
+  HostWriteText(gReset, false);
   PosixTermRelease();
 }

@@ -8,29 +8,8 @@
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int kRefused = 5;
 constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-
-DWORD Disposition(HostOpenMode mode) {
-  switch (mode) {
-    case HostOpenMode::Read:
-    case HostOpenMode::ReadWrite:
-    case HostOpenMode::Append:
-      return OPEN_EXISTING;
-    case HostOpenMode::Create:
-    case HostOpenMode::CreateReadWrite:
-    case HostOpenMode::CreateAppend:
-      return OPEN_ALWAYS;
-    case HostOpenMode::CreateNew:
-      return CREATE_NEW;
-  }
-  return OPEN_EXISTING;
-}
-
-HANDLE Handle(HostFd fd) {
-  return reinterpret_cast<HANDLE>(fd);
-}
 
 // FILETIME counts 100 ns from 1 January 1601.
 constexpr int64_t kTicksTo1970 = 116444736000000000;
@@ -62,22 +41,21 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
   if (wide.empty()) return 2;
   const bool writes = mode != HostOpenMode::Read;
   const DWORD access = writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, Disposition(mode),
+  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, Win32Disposition(mode),
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   const DWORD opened = GetLastError();  // ERROR_ALREADY_EXISTS: OPEN_ALWAYS found the file
   if (file == INVALID_HANDLE_VALUE) {
     if (opened == ERROR_FILE_EXISTS || opened == ERROR_ALREADY_EXISTS) return kNameTaken;
     return Win32ErrorCode(opened);
   }
-  const bool existed = opened == ERROR_ALREADY_EXISTS || Disposition(mode) == OPEN_EXISTING;
+  const bool existed = opened == ERROR_ALREADY_EXISTS || Win32Disposition(mode) == OPEN_EXISTING;
   BY_HANDLE_FILE_INFORMATION info;
   if (!PlainFile(file, info) ||
       (writes && existed && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
     CloseHandle(file);
     return kRefused;
   }
-  const bool empties = Disposition(mode) == OPEN_ALWAYS;
-  if (empties && !SetEndOfFile(file)) {
+  if (HostModeEmpties(mode) && !SetEndOfFile(file)) {
     const int error = Win32LastError();
     CloseHandle(file);
     return error;
@@ -114,7 +92,7 @@ int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd) {
 // inherits from its directory; of the attributes the hidden one is carried.
 int HostGetFileState(HostFd fd, DosFileState& state) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(Handle(fd), &info)) return Win32LastError();
+  if (!GetFileInformationByHandle(Win32Handle(fd), &info)) return Win32LastError();
   state.Mode = info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
   state.Device = info.dwVolumeSerialNumber;
   state.Inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -127,7 +105,7 @@ int HostGetFileState(HostFd fd, DosFileState& state) {
 
 int HostSetFileState(HostFd fd, const DosFileState& state) {
   FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(Handle(fd), FileBasicInfo, &basic, sizeof basic)) {
+  if (!GetFileInformationByHandleEx(Win32Handle(fd), FileBasicInfo, &basic, sizeof basic)) {
     return Win32LastError();
   }
   DWORD attributes =
@@ -140,7 +118,7 @@ int HostSetFileState(HostFd fd, const DosFileState& state) {
   basic.LastAccessTime.QuadPart = 0;
   basic.LastWriteTime.QuadPart = 0;
   basic.ChangeTime.QuadPart = 0;
-  return SetFileInformationByHandle(Handle(fd), FileBasicInfo, &basic, sizeof basic)
+  return SetFileInformationByHandle(Win32Handle(fd), FileBasicInfo, &basic, sizeof basic)
              ? 0
              : Win32LastError();
 }
@@ -148,5 +126,5 @@ int HostSetFileState(HostFd fd, const DosFileState& state) {
 int HostSetFileTimes(HostFd fd, const DosFileState& state) {
   const FILETIME accessed = FileTime(state.Accessed);
   const FILETIME modified = FileTime(state.Modified);
-  return SetFileTime(Handle(fd), nullptr, &accessed, &modified) ? 0 : Win32LastError();
+  return SetFileTime(Win32Handle(fd), nullptr, &accessed, &modified) ? 0 : Win32LastError();
 }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kMaxChunk = 1u << 30;  // bytes per ReadFile or WriteFile
 
 // A read-only file cannot be written or erased. Windows refuses this itself,
@@ -18,10 +17,6 @@ bool IsReadOnly(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
          (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
-HANDLE Handle(HostFd fd) {
-  return reinterpret_cast<HANDLE>(fd);
 }
 
 // The place of a read or write at an offset; nullptr for the current position.
@@ -53,16 +48,11 @@ int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   const DWORD access = mode == HostOpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // A created file is opened whatever its attributes and then emptied, so a
   // hidden file is rewritten like any other.
-  const bool create = mode == HostOpenMode::Create || mode == HostOpenMode::CreateReadWrite ||
-                      mode == HostOpenMode::CreateAppend;
-  const DWORD disposition = mode == HostOpenMode::CreateNew ? CREATE_NEW
-                            : create                        ? OPEN_ALWAYS
-                                                            : OPEN_EXISTING;
-  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
+  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, Win32Disposition(mode),
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Win32LastError();
   // A device (NUL, CON) has nothing to empty.
-  if (create && GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
+  if (HostModeEmpties(mode) && GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
     const int error = Win32LastError();
     CloseHandle(file);
     return error;
@@ -75,7 +65,7 @@ int HostRead(HostFd fd, uint8_t* data, size_t length, int64_t offset, size_t& go
   OVERLAPPED place;
   DWORD read = 0;
   got = 0;
-  if (!ReadFile(Handle(fd), data, Chunk(length), &read, At(offset, place))) {
+  if (!ReadFile(Win32Handle(fd), data, Chunk(length), &read, At(offset, place))) {
     const DWORD error = GetLastError();
     // The end of the file, or of a pipe whose writer has gone.
     return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : Win32ErrorCode(error);
@@ -89,8 +79,9 @@ int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, siz
   DWORD done = 0;
   written = 0;
   // A device or a pipe has no end to write at.
-  if (offset == kEndOfFile && GetFileType(Handle(fd)) != FILE_TYPE_DISK) offset = kCurrentPosition;
-  if (!WriteFile(Handle(fd), data, Chunk(length), &done, At(offset, place))) {
+  if (offset == kEndOfFile && GetFileType(Win32Handle(fd)) != FILE_TYPE_DISK)
+    offset = kCurrentPosition;
+  if (!WriteFile(Win32Handle(fd), data, Chunk(length), &done, At(offset, place))) {
     return Win32LastError();
   }
   written = done;
@@ -100,27 +91,23 @@ int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, siz
 // Only disk files have positions; a device or a pipe gives -1.
 int HostSize(HostFd fd, int64_t& size) {
   size = -1;
-  if (GetFileType(Handle(fd)) != FILE_TYPE_DISK) return 0;
+  if (GetFileType(Win32Handle(fd)) != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER found;
-  if (!GetFileSizeEx(Handle(fd), &found)) return Win32LastError();
+  if (!GetFileSizeEx(Win32Handle(fd), &found)) return Win32LastError();
   size = found.QuadPart;
   return 0;
 }
 
-int HostSeek(HostFd fd, int64_t offset) {
-  LARGE_INTEGER distance;
-  distance.QuadPart = offset;
-  return SetFilePointerEx(Handle(fd), distance, nullptr, FILE_BEGIN) ? 0 : Win32LastError();
-}
-
 // Leaves the position at the new end.
 int HostTruncate(HostFd fd, int64_t size) {
-  if (int error = HostSeek(fd, size)) return error;
-  return SetEndOfFile(Handle(fd)) ? 0 : Win32LastError();
+  LARGE_INTEGER distance;
+  distance.QuadPart = size;
+  if (!SetFilePointerEx(Win32Handle(fd), distance, nullptr, FILE_BEGIN)) return Win32LastError();
+  return SetEndOfFile(Win32Handle(fd)) ? 0 : Win32LastError();
 }
 
 int HostClose(HostFd fd) {
-  return CloseHandle(Handle(fd)) ? 0 : Win32LastError();
+  return CloseHandle(Win32Handle(fd)) ? 0 : Win32LastError();
 }
 
 // Windows has no such test short of opening; the read-only attribute, which
@@ -130,7 +117,7 @@ bool HostMayWrite(const std::string&, bool) {
 }
 
 int HostFlush(HostFd fd) {
-  return FlushFileBuffers(Handle(fd)) ? 0 : Win32LastError();
+  return FlushFileBuffers(Win32Handle(fd)) ? 0 : Win32LastError();
 }
 
 int HostBadArgument() {

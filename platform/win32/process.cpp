@@ -83,10 +83,6 @@ HANDLE Win32BreakArrived() {
   return gBreakArrived;
 }
 
-bool HostBreakPending() {
-  return InterlockedCompareExchange(&gBreaks, 0, 0) != 0;
-}
-
 int HostBreakCount() {
   return static_cast<int>(InterlockedCompareExchange(&gBreaks, 0, 0));
 }

@@ -32,6 +32,22 @@ void DrawRun(const ScreenRun& run) {
                       &target);
 }
 
+// Writes the bytes to standard output as they are, whatever it is.
+void WriteOutput(const std::string& bytes) {
+  HANDLE output = Output();
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    DWORD written = 0;
+    if (!WriteFile(output, data, static_cast<DWORD>(left), &written, nullptr) || written == 0) {
+      return;  // the reader is gone; nothing to be done
+    }
+    data += written;
+    left -= written;
+  }
+}
+
 }  // namespace
 
 // The characters of the console's code page 437.
@@ -83,7 +99,7 @@ void HostWriteText(const std::string& utf8, bool toErrors) {
       DWORD written = 0;
       WriteFile(output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     } else {
-      HostWriteOutput(utf8);
+      WriteOutput(utf8);
     }
     return;
   }
@@ -94,19 +110,4 @@ void HostWriteText(const std::string& utf8, bool toErrors) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
   DWORD written = 0;
   WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-}
-
-void HostWriteOutput(const std::string& bytes) {
-  HANDLE output = Output();
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    DWORD written = 0;
-    if (!WriteFile(output, data, static_cast<DWORD>(left), &written, nullptr) || written == 0) {
-      return;  // the reader is gone; nothing to be done
-    }
-    data += written;
-    left -= written;
-  }
 }

@@ -14,6 +14,20 @@
 #include "platform/host.h"
 #include "platform/win32/errorcodes.h"
 
+// Files are opened for everyone else to read, write and delete meanwhile, as
+// other programs on the board do.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+inline HANDLE Win32Handle(HostFd fd) {
+  return reinterpret_cast<HANDLE>(fd);
+}
+
+// How CreateFileW is to find or make the file of an open mode.
+inline DWORD Win32Disposition(HostOpenMode mode) {
+  if (mode == HostOpenMode::CreateNew) return CREATE_NEW;
+  return HostModeMakes(mode) ? OPEN_ALWAYS : OPEN_EXISTING;
+}
+
 // ---- Break requests (process.cpp) ------------------------------------------
 
 // Signalled by the console's control handler (Ctrl-C, Ctrl-Break, the console
