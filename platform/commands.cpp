@@ -1,6 +1,7 @@
 // commands.cpp: the run of a command through the interpreter, the same on
 // every host: the screen brought up to date, the terminal in its normal
-// modes while the command runs, and the whole screen drawn again after it,
+// modes and attributes while the command runs, and the whole screen drawn
+// again after it (at most every quarter of a second, see renderer.cpp),
 // since the command may have written over it. The command runs in a process
 // group of its own, out of reach of the terminal's Ctrl-C; a break while it
 // runs is told to the caller, and from the second one on the host
@@ -16,10 +17,10 @@ namespace {
 // The breaks the caller has been told of while the command runs.
 int gBreaksSeen = 0;
 
-// After the command: key mode again and the whole screen drawn anew.
+// After the command: key mode again and the screen drawn anew.
 void BackFromCommand() {
   HostTerminalKeys();
-  RedrawScreen();
+  ScreenOverwritten();
   PresentScreen();
   CheckBreak();
 }
@@ -30,6 +31,7 @@ int DosStartCommand(const std::string& interpreter, const std::string& command) 
   CheckBreak();
   if (interpreter.empty()) return 2;
   PresentScreen();
+  HostResetAttributes();
   HostTerminalNormal();
   std::fflush(nullptr);
   gBreaksSeen = 0;
@@ -43,12 +45,18 @@ int DosStartCommand(const std::string& interpreter, const std::string& command) 
 // still runs. A second break interrupts the command, for a command that
 // hangs; a third one ends it for good, for a command that takes no
 // interrupt.
+// While the command runs, a full redraw that falls due (the last command's
+// output) is made when it is due, not only after this command.
 int DosWaitCommand(int& exitStatus) {
-  PresentScreen();
-  const int result = HostWaitInterpreter(gBreaksSeen, exitStatus);
-  if (result != kDosCommandRunning) {
-    BackFromCommand();
-    return result;
+  int result;
+  for (;;) {
+    PresentScreen();
+    result = HostWaitInterpreter(gBreaksSeen, exitStatus, FullRedrawDueIn());
+    if (result != kDosCommandRunning) {
+      BackFromCommand();
+      return result;
+    }
+    if (HostBreakCount() > gBreaksSeen) break;
   }
   const int breaks = HostBreakCount();
   if (gBreaksSeen > 0) HostInterruptInterpreter(breaks >= 3);

@@ -155,11 +155,12 @@ bool HostNameLeftOut(const std::string& name);
 // input. Returns 0 when it was started, else the error code.
 int HostStartInterpreter(const std::string& interpreter, const std::string& command);
 // Waits for the interpreter started last until it has ended (0 and its exit
-// status, or the code when its status cannot be read), or until more than
-// `seenBreaks` breaks have come since the start of the process
-// (kDosCommandRunning). A break that comes just as the wait begins is not
+// status, or the code when its status cannot be read), until more than
+// `seenBreaks` breaks have come since the start of the process, or until
+// `timeoutMilliseconds` have passed when it is not negative (both
+// kDosCommandRunning). A break that comes just as the wait begins is not
 // missed.
-int HostWaitInterpreter(int seenBreaks, int& exitStatus);
+int HostWaitInterpreter(int seenBreaks, int& exitStatus, int64_t timeoutMilliseconds);
 // Interrupts the process group of the interpreter that runs: as Ctrl-C
 // would, or for good when `hard`.
 void HostInterruptInterpreter(bool hard);
@@ -185,8 +186,13 @@ struct ScreenRun {
   const uint8_t* Cells = nullptr;
 };
 
-// Draws the runs, then puts the cursor at the column and row (from 0).
+// Draws the runs, then puts the cursor at the column and row (from 0). The
+// runs point into the whole screen buffer, row after row, so the cells
+// between two runs of one row follow the first run.
 void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow);
+// The terminal draws in its normal attributes again, before a command
+// writes to it; the next draw sets its attributes anew.
+void HostResetAttributes();
 // True once when the terminal showed something else meanwhile (the process
 // was stopped and continued): everything must be drawn again.
 bool HostTakeRedrawRequest();
@@ -213,6 +219,8 @@ void HostTerminalGiveBack();  // the modes found at start, for good: no key mode
 bool HostReadKeys(bool wait);
 // Pauses; a break ends the pause at once.
 void HostPause(uint32_t microseconds);
+// Milliseconds from some fixed moment, never going back.
+uint64_t HostMilliseconds();
 
 // ============================================================================
 // Provided by the shared files of the platform
@@ -239,6 +247,12 @@ void StartScreen();
 bool ScreenShown();    // a terminal or console shows the cells
 void PresentScreen();  // sends the changed cells and places the cursor
 void RedrawScreen();   // the next present draws every cell
+// A command may have written over the screen: a present draws every cell
+// again once a quarter of a second has passed since the last full draw.
+void ScreenOverwritten();
+// Milliseconds until that full draw falls due: 0 when it is due now, -1
+// when none waits.
+int64_t FullRedrawDueIn();
 // The last screen at the end of a process that ends with the exit code:
 // drawn and the terminal given back, or printed as text (as the screen's use
 // asks, see DosSetScreenUse).

@@ -45,6 +45,16 @@ void DosWait(uint32_t microseconds) {
   CheckBreak();
   PresentScreen();
   if (!ScreenShown()) return;
+  // A full redraw that falls due meanwhile is made when it is due.
+  for (;;) {
+    const int64_t due = FullRedrawDueIn();
+    if (due < 0 || uint64_t(due) * 1000 >= microseconds) break;
+    HostPause(static_cast<uint32_t>(due) * 1000);
+    microseconds -= static_cast<uint32_t>(due) * 1000;
+    CheckBreak();
+    if (DosBreakPending()) return;
+    PresentScreen();
+  }
   HostPause(microseconds);
   CheckBreak();
 }

@@ -1,6 +1,9 @@
 // renderer.cpp: brings the cell buffer to the terminal or console. A front
 // buffer keeps what it shows; a present hands the host only the runs of
-// cells that differ, and places the cursor. Without a terminal nothing is
+// cells that differ, and places the cursor. A command may write over the
+// screen, so after one every cell is drawn again, but at most every quarter
+// of a second: a pass of quick packers sends the cells that changed, and
+// stray output still goes within 250 ms. Without a terminal nothing is
 // drawn, and the last screen is printed as text at the end.
 #include <array>
 #include <cstdio>
@@ -28,7 +31,13 @@ int gVideoMode = 3;
 bool gSkipLastCell = false;
 std::array<uint8_t, kScreenBytes> gFront{};
 bool gFrontValid = false;  // false: what the terminal shows is unknown
-int gShownColumn = -1;     // where the cursor was left, from 0; -1 unknown
+// A command ran since every cell was last drawn, and may have written over
+// them; the next present at least kRedrawInterval after the last full draw
+// draws them all.
+constexpr uint64_t kRedrawInterval = 250;  // milliseconds
+bool gOverwritten = false;
+uint64_t gLastFullDraw = 0;
+int gShownColumn = -1;  // where the cursor was left, from 0; -1 unknown
 int gShownRow = -1;
 DosScreenUse gUse = DosScreenUse::Shown;
 bool gKeepFinalScreen = false;
@@ -163,9 +172,25 @@ void RedrawScreen() {
   gFrontValid = false;
 }
 
+void ScreenOverwritten() {
+  gOverwritten = true;
+}
+
+int64_t FullRedrawDueIn() {
+  if (!gShown || !gOverwritten) return -1;
+  if (!gFrontValid) return 0;
+  const uint64_t since = HostMilliseconds() - gLastFullDraw;
+  return since >= kRedrawInterval ? 0 : static_cast<int64_t>(kRedrawInterval - since);
+}
+
 void PresentScreen() {
   if (!gShown) return;
   if (HostTakeRedrawRequest()) gFrontValid = false;
+  if (FullRedrawDueIn() == 0) gFrontValid = false;
+  if (!gFrontValid) {
+    gOverwritten = false;
+    gLastFullDraw = HostMilliseconds();
+  }
   const std::vector<ScreenRun> runs = ChangedRuns(DosScreenBuffer(gVideoMode));
   const int column = DosWhereX() - 1;
   const int row = DosWhereY() - 1;
@@ -205,6 +230,8 @@ int DosPrintLine(const std::string& text, bool toErrors) {
 
 void FinishScreen(int exitCode) {
   if (gShown) {
+    // The last screen is whole, whatever a command wrote.
+    if (gOverwritten) gFrontValid = false;
     PresentScreen();
     HostCloseScreen();
     HostTerminalNormal();

@@ -98,8 +98,10 @@ class TerminalRunTest : public ::testing::Test {
 
   // Starts the program with the shell words `args` in a fresh pane, in the
   // download directory. Around it the script notes the terminal's modes,
-  // then the exit code; after it, it reads one typed line.
-  void Start(const std::string& args, const std::string& term = "xterm-256color") {
+  // then the exit code; after it, it reads one typed line. With `sent`,
+  // everything the program sends to the terminal is also written there.
+  void Start(const std::string& args, const std::string& term = "xterm-256color",
+             const std::string& sent = "") {
     pane_.reset();
     fs::remove_all(root_ / "run");
     fs::create_directories(root_ / "run");
@@ -107,14 +109,21 @@ class TerminalRunTest : public ::testing::Test {
         "export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + "\n" +
         "trap : INT\n"  // Ctrl-C ends the program, not this script
         "cd " +
-        ShellQuote(Files()) + " || exit\n" + "stty -g >" + ShellQuote(Run("modes.before")) + "\n" +
-        ShellQuote(PennonixBinary()) + " " + args + "\n" + "echo $? >" +
-        ShellQuote(Run("status.new")) + "\n" + "stty -g >" + ShellQuote(Run("modes.after")) + "\n" +
-        "mv " + ShellQuote(Run("status.new")) + " " + ShellQuote(Run("status")) + "\n" +
-        "head -n 1 >" + ShellQuote(Run("typed")) + "\n" + "exec sleep 60\n";
+        ShellQuote(Files()) + " || exit\n" +
+        (sent.empty() ? ""
+                      : "until [ -e " + ShellQuote(Run("piping")) + " ]; do sleep 0.01; done\n") +
+        "stty -g >" + ShellQuote(Run("modes.before")) + "\n" + ShellQuote(PennonixBinary()) + " " +
+        args + "\n" + "echo $? >" + ShellQuote(Run("status.new")) + "\n" + "stty -g >" +
+        ShellQuote(Run("modes.after")) + "\n" + "mv " + ShellQuote(Run("status.new")) + " " +
+        ShellQuote(Run("status")) + "\n" + "head -n 1 >" + ShellQuote(Run("typed")) + "\n" +
+        "exec sleep 60\n";
     WriteFile(Run("script.sh"), script);
     pane_ = std::make_unique<TmuxPane>();
     ASSERT_TRUE(pane_->Start(Run("script.sh")));
+    if (!sent.empty()) {
+      ASSERT_TRUE(pane_->PipeOutput(sent));
+      WriteFile(Run("piping"), "");
+    }
   }
 
   // The exit code once the program has ended; -1 when it did not end in time.
@@ -249,6 +258,60 @@ TEST_F(TerminalRunTest, FinalScreenStaysAfterTheEnd) {
   EXPECT_EQ(screen.Text(73, 13, 5), "    2");
   ExpectSameAsPrinted(screen, args);
   ExpectModesRestored();
+}
+
+// A pass of quick packers sends the terminal the cells that change, not the
+// whole screen after every packer: a full draw at most every quarter of a
+// second, and the last screen as the program prints it.
+TEST_F(TerminalRunTest, AQuickPassSendsOnlyTheChangedCells) {
+  constexpr int kArchives = 500;
+  for (int i = 0; i < kArchives; ++i) {
+    WriteFile(Files() + "/A" + std::to_string(1000 + i) + ".ZIP", "");
+  }
+  const std::string args = Config("ARC   ZIP true\r\n");
+  const std::string sent = root_ / "sent";
+  const auto start = std::chrono::steady_clock::now();
+  Start(args, "xterm-256color", sent);
+  ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  const TerminalScreen screen = pane_->Capture();
+  EXPECT_EQ(screen.Text(73, 13, 5), "  500") << screen.Dump();
+  ExpectSameAsPrinted(screen, args);
+
+  // Only a full draw sends the frame's bottom row, with its "TO EXIT".
+  const std::string bytes = ReadFile(sent);
+  long fullDraws = 0;
+  for (std::size_t at = 0; (at = bytes.find("TO EXIT", at)) != std::string::npos; ++at) {
+    ++fullDraws;
+  }
+  EXPECT_GE(fullDraws, 1);
+  EXPECT_LE(fullDraws, took / 250 + 3) << took << " ms";
+  EXPECT_LE(bytes.size(), std::size_t{kArchives} * 300 + std::size_t(fullDraws) * 12000)
+      << fullDraws << " full draws";
+}
+
+// What a packer writes to the terminal itself (here on standard error) is
+// drawn over within a quarter of a second, also while the next packer still
+// works.
+TEST_F(TerminalRunTest, StrayOutputOfAPackerGoesWhileTheNextOneRuns) {
+  const std::string second = root_ / "second";
+  fs::create_directories(second);
+  WriteFile(Files() + "/A.ZIP", "a");
+  WriteFile(second + "/B.SLW", "b");
+  WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + Files() + "\r\nDOWNLOAD " + second + "\r\n");
+  const std::string started = root_ / "started";
+  Start(Config("ARC   ZIP echo STRAY-OUTPUT-OF-A-PACKER >&2\r\nARC   SLW touch " + started +
+               "; until [ -e " + root_ / "go" + " ]; do sleep 0.01; done\r\nFILEAREACTL " +
+               root_ / "AREAS.CTL" + "\r\n"));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(started); }, 8s)) << pane_->Capture().Dump();
+  EXPECT_TRUE(WaitUntil([&] { return !pane_->Capture().Contains("STRAY-OUTPUT"); }, 5s))
+      << pane_->Capture().Dump();
+  EXPECT_FALSE(fs::exists(Run("status"))) << "the second packer still runs";
+  EXPECT_TRUE(pane_->Capture().Contains("[B.SLW")) << pane_->Capture().Dump();
+  WriteFile(root_ / "go", "");
+  EXPECT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
 }
 
 // Esc while a packer runs ends the run after that archive: exit code 0, the

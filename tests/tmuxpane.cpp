@@ -61,6 +61,10 @@ void TmuxPane::Sync() const {
   Tmux("display -p ''");
 }
 
+bool TmuxPane::PipeOutput(const std::string& path) const {
+  return Tmux("pipe-pane -o " + ShellQuote("cat >" + ShellQuote(path))) == 0;
+}
+
 int TmuxPane::Tmux(const std::string& arguments, std::string* output) const {
   std::string ignored;
   return RunShell("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ +

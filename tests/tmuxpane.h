@@ -29,6 +29,9 @@ class TmuxPane {
   // Returns once the server has handed on what it was sent before (the keys
   // are in the terminal by then).
   void Sync() const;
+  // From now on everything the pane's program sends to the terminal is also
+  // written to the file.
+  bool PipeOutput(const std::string& path) const;
 
  private:
   int Tmux(const std::string& arguments, std::string* output = nullptr) const;

@@ -80,6 +80,11 @@ void HostPause(uint32_t microseconds) {
   AdvanceClock(static_cast<int>(microseconds / 1000000));
 }
 
+// The clock of the world, which moves only when the program pauses.
+uint64_t HostMilliseconds() {
+  return static_cast<uint64_t>(MemoryNanoseconds() / 1000000);
+}
+
 // ---- Keyboard --------------------------------------------------------------
 
 void HostStartKeyboard(bool) {}
@@ -109,6 +114,7 @@ HostScreen HostOpenScreen() {
 }
 
 void HostDrawScreen(const std::vector<ScreenRun>&, int, int) {}
+void HostResetAttributes() {}
 
 bool HostTakeRedrawRequest() {
   return false;
@@ -149,7 +155,7 @@ int HostStartInterpreter(const std::string& interpreter, const std::string& comm
   return 0;
 }
 
-int HostWaitInterpreter(int seenBreaks, int& exitStatus) {
+int HostWaitInterpreter(int seenBreaks, int& exitStatus, int64_t) {
   if (HostBreakCount() > seenBreaks) return kDosCommandRunning;
   exitStatus = gCommandStatus;
   return 0;

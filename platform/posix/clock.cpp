@@ -54,3 +54,9 @@ void HostPause(uint32_t microseconds) {
     if (PosixPoll(nullptr, 0, &pause) < 0 && (errno != EINTR || gPosixBreaks != 0)) return;
   }
 }
+
+uint64_t HostMilliseconds() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec / 1000000);
+}

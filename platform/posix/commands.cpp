@@ -125,8 +125,10 @@ int HostStartInterpreter(const std::string& interpreter, const std::string& comm
 // The break signals are blocked while the count and the child are looked
 // at, and unblocked only inside the wait, so neither a break nor the end of
 // the child slips in between.
-int HostWaitInterpreter(int seenBreaks, int& exitStatus) {
+int HostWaitInterpreter(int seenBreaks, int& exitStatus, int64_t timeoutMilliseconds) {
   if (gChild < 0) return PosixErrorCode(ECHILD);
+  const uint64_t deadline =
+      timeoutMilliseconds < 0 ? 0 : HostMilliseconds() + static_cast<uint64_t>(timeoutMilliseconds);
   sigset_t previous;
   PosixBlockBreaks(previous);
   int result = kDosCommandRunning;
@@ -138,11 +140,22 @@ int HostWaitInterpreter(int seenBreaks, int& exitStatus) {
       break;
     }
     if (gPosixBreaks > seenBreaks) break;
+    // Without a descriptor that tells of the end, the wait looks again
+    // every step.
+    int64_t left = gChildFd >= 0 ? -1 : kPollNanoseconds;
+    if (timeoutMilliseconds >= 0) {
+      const uint64_t now = HostMilliseconds();
+      if (now >= deadline) break;
+      const int64_t untilDeadline = static_cast<int64_t>(deadline - now) * 1000000;
+      if (left < 0 || untilDeadline < left) left = untilDeadline;
+    }
     struct pollfd ended {
       gChildFd, POLLIN, 0
     };
-    const struct timespec step { 0, kPollNanoseconds };
-    ppoll(gChildFd >= 0 ? &ended : nullptr, gChildFd >= 0 ? 1 : 0, gChildFd >= 0 ? nullptr : &step,
+    const struct timespec step {
+      static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)
+    };
+    ppoll(gChildFd >= 0 ? &ended : nullptr, gChildFd >= 0 ? 1 : 0, left >= 0 ? &step : nullptr,
           &previous);
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);

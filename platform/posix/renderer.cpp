@@ -19,27 +19,89 @@ namespace {
 // the terminal's order.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string gAttributeSequence[256];
-std::string gReset;
+// The parts an attribute is drawn with, from the terminal's description.
+struct AttributeParts {
+  int Colours = 0;
+  std::string Normal;          // every attribute off (sgr0)
+  std::string Foreground[16];  // the colour of a foreground, bright ones included
+  std::string Background[8];
+  std::string Bold;
+  std::string Reverse;
+  std::string Blink;
+};
 
-// The sequence that makes the terminal draw in a DOS attribute.
-std::string AttributeSequence(uint8_t attribute, int colours) {
+AttributeParts gParts;
+std::string gReset;
+// The attribute the terminal draws in now; -1 when that is not known (at the
+// start, after a command, after a reset).
+int gTerminalAttribute = -1;
+
+// Whether the terminal shows the foreground's bright bit as bold, and a light
+// background as reverse video: parts that only a reset takes away.
+bool BrightAsBold() {
+  return gParts.Colours < 16;
+}
+bool BackgroundAsReverse(uint8_t attribute) {
+  return gParts.Colours < 8 && ((attribute >> 4) & 0x07) == 7;
+}
+
+// The sequence that draws in the attribute from a state where every
+// attribute is off.
+std::string WholeAttribute(uint8_t attribute) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
-  std::string sequence = PosixTermCapability("sgr0");
-  if (colours >= 16) {
-    sequence += PosixTermForeground(kAnsiColour[foreground & 7] + (foreground & 8));
-  } else {
-    if (foreground & 8) sequence += PosixTermCapability("bold");
-    if (colours >= 8) sequence += PosixTermForeground(kAnsiColour[foreground & 7]);
+  std::string sequence = gParts.Normal;
+  if (BrightAsBold() && (foreground & 8)) sequence += gParts.Bold;
+  if (gParts.Colours >= 8) {
+    sequence += gParts.Foreground[foreground];
+    sequence += gParts.Background[background];
+  } else if (BackgroundAsReverse(attribute)) {
+    sequence += gParts.Reverse;
   }
-  if (colours >= 8) {
-    sequence += PosixTermBackground(kAnsiColour[background]);
-  } else if (background == 7) {
-    sequence += PosixTermCapability("rev");  // a light background on a screen without colours
-  }
-  if (attribute & 0x80) sequence += PosixTermCapability("blink");
+  if (attribute & 0x80) sequence += gParts.Blink;
   return sequence;
+}
+
+// The sequence that turns the terminal's attribute `from` into `to`: only
+// the parts that changed, unless a part must be switched off, which takes a
+// reset and the whole attribute.
+std::string AttributeChange(int from, uint8_t to) {
+  if (from < 0) return WholeAttribute(to);
+  const auto was = static_cast<uint8_t>(from);
+  const bool boldOff = BrightAsBold() && (was & 0x08) && !(to & 0x08);
+  const bool reverseOff = BackgroundAsReverse(was) && !BackgroundAsReverse(to);
+  const bool blinkOff = (was & 0x80) && !(to & 0x80);
+  if (boldOff || reverseOff || blinkOff) return WholeAttribute(to);
+  std::string sequence;
+  if (BrightAsBold() && !(was & 0x08) && (to & 0x08)) sequence += gParts.Bold;
+  if (gParts.Colours >= 8) {
+    const int foreground = to & 0x0F;
+    const int background = (to >> 4) & 0x07;
+    if (gParts.Foreground[was & 0x0F] != gParts.Foreground[foreground]) {
+      sequence += gParts.Foreground[foreground];
+    }
+    if (((was >> 4) & 0x07) != background) sequence += gParts.Background[background];
+  } else if (!BackgroundAsReverse(was) && BackgroundAsReverse(to)) {
+    sequence += gParts.Reverse;
+  }
+  if (!(was & 0x80) && (to & 0x80)) sequence += gParts.Blink;
+  return sequence;
+}
+
+void ReadAttributeParts(int colours) {
+  gParts.Colours = colours;
+  gParts.Normal = PosixTermCapability("sgr0");
+  for (int foreground = 0; foreground < 16; ++foreground) {
+    const int ansi = kAnsiColour[foreground & 7];
+    gParts.Foreground[foreground] =
+        PosixTermForeground(colours >= 16 ? ansi + (foreground & 8) : ansi);
+  }
+  for (int background = 0; background < 8; ++background) {
+    gParts.Background[background] = PosixTermBackground(kAnsiColour[background]);
+  }
+  gParts.Bold = PosixTermCapability("bold");
+  gParts.Reverse = PosixTermCapability("rev");
+  gParts.Blink = PosixTermCapability("blink");
 }
 
 // One code page 437 byte as UTF-32; "?" when iconv cannot convert it.
@@ -82,9 +144,8 @@ HostScreen HostOpenScreen() {
   // A terminal that wraps at once after the last column scrolls when the
   // bottom-right cell is written.
   screen.SkipLastCell = PosixTermFlag("am") && !PosixTermFlag("xenl");
-  for (int attribute = 0; attribute < 256; ++attribute) {
-    gAttributeSequence[attribute] = AttributeSequence(static_cast<uint8_t>(attribute), colours);
-  }
+  ReadAttributeParts(colours);
+  gTerminalAttribute = -1;
   gReset = PosixTermCapability("sgr0") + PosixTermCapability("op");
   PosixSetEmergencyReset(gReset);
   return screen;
@@ -104,29 +165,61 @@ void HostWriteText(const std::string& utf8, bool toErrors) {
   }
 }
 
-// Everything goes out in one write: each run after a cursor move, the
-// attribute sent where it changes, then the attributes reset and the cursor
-// placed.
+// The cells of one run: each attribute sent where it changes, and only in
+// the parts that changed.
+void AppendCells(std::string& out, const uint8_t* cells, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint8_t attribute = cells[i * 2 + 1];
+    if (gTerminalAttribute != attribute) {
+      out += AttributeChange(gTerminalAttribute, attribute);
+      gTerminalAttribute = attribute;
+    }
+    out += ScreenGlyphUtf8(cells[i * 2]);
+  }
+}
+
+// Everything goes out in one write: each run after a cursor move, then the
+// cursor placed. Two runs of one row with a few unchanged cells between
+// them become one when sending those cells is shorter than moving the
+// cursor over them. The terminal keeps drawing in the last attribute until
+// the next draw, a reset, or a command.
 void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow) {
   std::string out;
-  int attribute = -1;
+  int atRow = -1;
+  int atColumn = -1;
   for (const ScreenRun& run : runs) {
-    out += PosixTermCursorTo(run.Row, run.Column);
-    for (int i = 0; i < run.Count; ++i) {
-      const uint8_t cellAttribute = run.Cells[i * 2 + 1];
-      if (attribute != cellAttribute) {
-        attribute = cellAttribute;
-        out += gAttributeSequence[cellAttribute];
+    if (run.Row == atRow && run.Column > atColumn) {
+      // The cells between the last run and this one follow the last run in
+      // the buffer.
+      const int gap = run.Column - atColumn;
+      const int savedAttribute = gTerminalAttribute;
+      std::string between;
+      AppendCells(between, run.Cells - gap * 2, gap);
+      const std::string move = PosixTermCursorTo(run.Row, run.Column);
+      if (between.size() <= move.size()) {
+        out += between;
+      } else {
+        gTerminalAttribute = savedAttribute;
+        out += move;
       }
-      out += ScreenGlyphUtf8(run.Cells[i * 2]);
+    } else {
+      out += PosixTermCursorTo(run.Row, run.Column);
     }
+    AppendCells(out, run.Cells, run.Count);
+    atRow = run.Row;
+    atColumn = run.Column + run.Count;
   }
-  if (!runs.empty()) out += gReset;
   out += PosixTermCursorTo(cursorRow, cursorColumn);
   HostWriteText(out, false);
 }
 
+void HostResetAttributes() {
+  if (gTerminalAttribute >= 0) HostWriteText(gReset, false);
+  gTerminalAttribute = -1;
+}
+
 void HostCloseScreen() {
   HostWriteText(gReset, false);
+  gTerminalAttribute = -1;
   PosixTermRelease();
 }

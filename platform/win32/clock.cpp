@@ -21,3 +21,7 @@ DosTime DosGetTime() {
 void HostPause(uint32_t microseconds) {
   WaitForSingleObject(Win32BreakEvent(), (microseconds + 999) / 1000);
 }
+
+uint64_t HostMilliseconds() {
+  return GetTickCount64();
+}

@@ -93,15 +93,22 @@ int HostStartInterpreter(const std::string& interpreter, const std::string& comm
 
 // The break count is looked at before every wait, and every break sets the
 // event the wait waits on, so no break slips in between.
-int HostWaitInterpreter(int seenBreaks, int& exitStatus) {
+int HostWaitInterpreter(int seenBreaks, int& exitStatus, int64_t timeoutMilliseconds) {
   if (gChild.hProcess == nullptr) return ERROR_INVALID_HANDLE;
+  const uint64_t deadline =
+      timeoutMilliseconds < 0 ? 0 : HostMilliseconds() + static_cast<uint64_t>(timeoutMilliseconds);
   for (;;) {
     if (HostBreakCount() > seenBreaks) return kDosCommandRunning;
+    DWORD wait = INFINITE;
+    if (timeoutMilliseconds >= 0) {
+      const uint64_t now = HostMilliseconds();
+      if (now >= deadline) return kDosCommandRunning;
+      wait = static_cast<DWORD>(deadline - now);
+    }
     // Before the start of the process there is no break to wait for.
     HANDLE waitFor[2] = {gChild.hProcess, Win32BreakArrived()};
-    const DWORD woke =
-        WaitForMultipleObjects(waitFor[1] != nullptr ? 2 : 1, waitFor, FALSE, INFINITE);
-    if (woke == WAIT_OBJECT_0 + 1) continue;
+    const DWORD woke = WaitForMultipleObjects(waitFor[1] != nullptr ? 2 : 1, waitFor, FALSE, wait);
+    if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_TIMEOUT) continue;
     int result = 0;
     DWORD status = 0;
     if (woke != WAIT_OBJECT_0) {

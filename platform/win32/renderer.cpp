@@ -83,6 +83,10 @@ void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cu
                                            static_cast<SHORT>(gOrigin.Y + cursorRow)});
 }
 
+// A console keeps no attribute of the program's between two draws: each
+// cell is written with its own.
+void HostResetAttributes() {}
+
 // A console shows what it was given until the program draws again.
 bool HostTakeRedrawRequest() {
   return false;

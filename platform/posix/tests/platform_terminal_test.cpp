@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,133 @@ TEST(TerminalTest, AnUnknownTerminalGetsThePrintedScreen) {
   EXPECT_EQ(run.report, "mode 3\n") << "as without a terminal";
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.output.substr(0, 8), "abcdef\r\n") << "the text print, through the terminal";
+}
+
+// Many presents of random changes: runs of cells with random characters
+// and attributes, some of them next to each other, so that the renderer
+// sends attributes in parts, joins runs and resets where a part must go.
+// The parent makes the same changes to its own copy of the buffer.
+constexpr int kRandomPresents = 60;
+
+void RandomChanges(uint8_t* cells, std::mt19937& random) {
+  const int runs = static_cast<int>(random() % 12) + 1;
+  for (int r = 0; r < runs; ++r) {
+    const int start = static_cast<int>(random() % (kScreenColumns * kScreenRows - 1));
+    const int length = static_cast<int>(random() % 10) + 1;
+    for (int i = start; i < start + length && i < kScreenColumns * kScreenRows - 1; ++i) {
+      cells[i * 2] = static_cast<uint8_t>(0x21 + random() % 0x5E);
+      cells[i * 2 + 1] = static_cast<uint8_t>(random() % 256);
+    }
+  }
+}
+
+void DrawRandomChanges(int) {
+  Start();
+  std::mt19937 random(12345);
+  DosWait(0);
+  Mark();
+  for (int p = 0; p < kRandomPresents; ++p) {
+    RandomChanges(Cells(), random);
+    DosKeyPressed();
+    Mark();
+  }
+  DosExit(0);
+}
+
+TEST(TerminalTest, RandomChangesShowEveryCellAsTheBufferSays) {
+  struct TermCase {
+    const char* Term;
+    int Colours;
+  };
+  for (const TermCase& t : {TermCase{"xterm-256color", 16}, {"xterm", 8}, {"vt100", 0}}) {
+    SCOPED_TRACE(t.Term);
+    const TerminalRun run = RunOnTerminal(t.Term, DrawRandomChanges);
+    const std::vector<std::string> parts = SplitAtMarks(run.output);
+    ASSERT_EQ(parts.size(), static_cast<size_t>(kRandomPresents) + 2);
+    std::vector<uint8_t> cells(kScreenBytes, 0);
+    for (int i = 0; i < kScreenColumns * kScreenRows; ++i) cells[i * 2 + 1] = 0x07;
+    std::mt19937 random(12345);
+    TerminalScreen screen;
+    screen.Feed(parts[0]);
+    for (int p = 0; p < kRandomPresents; ++p) {
+      RandomChanges(cells.data(), random);
+      screen.Feed(parts[static_cast<size_t>(p) + 1]);
+
+      for (int i = 0; i < kScreenColumns * kScreenRows - 1; ++i) {
+        const TerminalCell& cell = screen.At(i % kScreenColumns + 1, i / kScreenColumns + 1);
+        const int character = cells[i * 2];
+        const int attribute = cells[i * 2 + 1];
+        const int foreground = attribute & 0x0F;
+        const int background = (attribute >> 4) & 7;
+        SCOPED_TRACE(testing::Message()
+                     << "present " << p << " cell " << i << " attribute " << attribute);
+        if (character >= 0x21 && character < 0x7F) {
+          ASSERT_EQ(cell.Char, static_cast<char32_t>(character));
+        }
+        ASSERT_EQ(cell.Blink, (attribute & 0x80) != 0);
+        if (t.Colours == 16) {
+          ASSERT_EQ(cell.Foreground, kAnsi[foreground & 7] + (foreground & 8));
+          ASSERT_EQ(cell.Background, kAnsi[background]);
+          ASSERT_FALSE(cell.Bold);
+        } else if (t.Colours == 8) {
+          ASSERT_EQ(cell.Foreground, kAnsi[foreground & 7]);
+          ASSERT_EQ(cell.Background, kAnsi[background]);
+          ASSERT_EQ(cell.Bold, (foreground & 8) != 0);
+        } else {
+          ASSERT_EQ(cell.Bold, (foreground & 8) != 0);
+          ASSERT_EQ(cell.Reverse, background == 7);
+        }
+      }
+    }
+    screen.Feed(parts.back());
+    EXPECT_EQ(screen.Pen().Foreground, -1) << "attributes are reset at the end";
+    EXPECT_FALSE(screen.Pen().Bold);
+    EXPECT_FALSE(screen.Pen().Blink);
+  }
+}
+
+// Between two commands less than a quarter of a second apart, the screen is
+// not drawn whole again after each: the changed cells go at once, and the
+// full draw when its quarter of a second has passed.
+void TwoQuickCommands(int report) {
+  Start();
+  FillPattern();
+  DosWait(0);
+  Mark();
+  const auto run = [] {
+    int status = 0;
+    if (DosStartCommand("/bin/sh", "true") != 0) return;
+    while (DosWaitCommand(status) == kDosCommandRunning) {
+    }
+  };
+  const auto before = std::chrono::steady_clock::now();
+  run();
+  Mark();
+  run();
+  const auto quick = std::chrono::steady_clock::now() - before < std::chrono::milliseconds(200);
+  Mark();
+  DosWait(600000);
+  Mark();
+  Report(report, quick ? "quick\n" : "slow\n");
+  DosExit(0);
+}
+
+TEST(TerminalTest, AFullDrawAfterCommandsAtMostEveryQuarterOfASecond) {
+  const TerminalRun run = RunOnTerminal("xterm-256color", TwoQuickCommands);
+  const std::vector<std::string> parts = SplitAtMarks(run.output);
+  ASSERT_EQ(parts.size(), 5u);
+  const auto full = [](const std::string& part) { return part.size() > 2000; };
+  EXPECT_TRUE(full(parts[0] + parts[1]));
+  // On a machine so busy that the commands took longer, a full draw may
+  // have come after them already.
+  if (run.report == "quick\n") {
+    EXPECT_FALSE(full(parts[1])) << "a full draw within 200 ms of the last";
+    EXPECT_FALSE(full(parts[2])) << "a full draw within 200 ms of the last";
+    EXPECT_TRUE(full(parts[3])) << "the screen is drawn whole in the pause after the commands";
+  } else {
+    EXPECT_TRUE(full(parts[1]) || full(parts[2]) || full(parts[3]));
+  }
+  EXPECT_FALSE(full(parts[4])) << "and then not again at the end";
 }
 
 // ---- Keys ------------------------------------------------------------------
