@@ -1,7 +1,9 @@
 // nameset.cpp: the compact set of index names. The blocks never move once
 // they are made, so a place stays valid while the set grows, and growing
 // never holds two copies of the names. The table holds places plus one (0 is
-// an empty slot) and is doubled when it is four fifths full.
+// an empty slot) and is doubled when it is four fifths full; the old table
+// is let go before the new one is made, which is filled from the blocks, so
+// the two never stand side by side.
 #include "archive/nameset.h"
 
 #include <cstring>
@@ -60,16 +62,17 @@ uint32_t SlotOf(std::string_view name, const std::string& key) {
 }
 
 void Grow() {
-  std::vector<uint32_t> old;
-  old.swap(gSet.Table);
-  gSet.Table.assign(old.empty() ? kFirstTableSize : old.size() * 2, 0);
-  const uint32_t mask = static_cast<uint32_t>(gSet.Table.size()) - 1;
-  for (uint32_t entry : old) {
-    if (entry == 0) continue;
-    const std::string_view name = NameAt(entry - 1);
+  const size_t size = gSet.Table.empty() ? kFirstTableSize : gSet.Table.size() * 2;
+  std::vector<uint32_t>().swap(gSet.Table);
+  gSet.Table.assign(size, 0);
+  const uint32_t mask = static_cast<uint32_t>(size) - 1;
+  uint32_t cursor = 0;
+  std::string name;
+  while (NextInNameSet(cursor, name)) {
+    const uint32_t place = cursor - static_cast<uint32_t>(name.size()) - 1;
     uint32_t slot = static_cast<uint32_t>(Hash(name, KeyOf(name))) & mask;
     while (gSet.Table[slot] != 0) slot = (slot + 1) & mask;
-    gSet.Table[slot] = entry;
+    gSet.Table[slot] = place + 1;
   }
 }
 

@@ -1,8 +1,9 @@
 // nameset.h: the names of one directory's index, held in little memory for
 // fast lookups: each name's bytes once, one after the other in blocks (a
 // length byte, then the name), and an open-addressing table of where each
-// one starts. About the index's size on disk and four to five bytes more per
-// name, whatever the number of names; a lookup costs the same for any number.
+// one starts. Each name's bytes and one more, and 5 to 10 bytes per name for
+// the table, whatever the number of names; a lookup costs the same for any
+// number.
 // Names compare as the file system compares them (DosNameKey).
 #pragma once
 
