@@ -2,8 +2,8 @@
 // line of a file-area control file is ignored.
 #include "config/arealist.h"
 
-#include "config/configcheck.h"
 #include "config/configfile.h"
+#include "config/confignotes.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
@@ -33,7 +33,7 @@ void AddArea(std::string line) {
   std::string path = line.size() > 8 ? line.substr(8) : std::string();
   CleanLine(path);
   SetArea(++AreaList.AreaCount, HostPathCase(path), LineCut);
-  NoteArea(AreaList.AreaCount, path);
+  NoteArea(AreaList.AreaCount, path, LineCut);
 }
 
 }  // namespace

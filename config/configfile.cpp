@@ -2,11 +2,10 @@
 // are comments; other lines count when their first word is a keyword.
 #include "config/configfile.h"
 
-#include "config/configcheck.h"
+#include "config/confignotes.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
-#include "run/commandline.h"
 
 RunSettingsRecord RunSettings;
 PackerTableRecord PackerTable;
@@ -39,9 +38,84 @@ std::string DropAndClean(const std::string& line, std::size_t count) {
   return rest;
 }
 
-void ConsoleLine(const std::string& text) {
-  CheckIo(DosWriteText(text));
-  CheckIo(DosWriteNewLine());
+bool IsWordCharacter(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' ||
+         b == '.' || b >= 0x80;
+}
+
+// "NUL" standing as a word of its own, in any letter case.
+bool HoldsNulWord(const std::string& text) {
+  const std::string upper = Upcase(text);
+  for (std::size_t at = upper.find("NUL"); at != std::string::npos;
+       at = upper.find("NUL", at + 1)) {
+    const bool before = at > 0 && IsWordCharacter(upper[at - 1]);
+    const bool after = at + 3 < upper.size() && IsWordCharacter(upper[at + 3]);
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
+// A drive letter, a colon and a backslash: "C:\".
+bool HoldsDrivePath(const std::string& text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (letter && text[i + 1] == ':' && text[i + 2] == '\\') return true;
+  }
+  return false;
+}
+
+// What the sysop may not have meant by an ARC line, from what the reader
+// stored of it.
+void NotePacker(const std::string& cleanedLine, const PackerEntry& entry) {
+  // What the sysop wrote as the extension: the first word after "ARC".
+  std::string written = cleanedLine.size() > 3 ? cleanedLine.substr(3) : std::string();
+  CleanLine(written);
+  written = written.substr(0, written.find(' '));
+  if (written.size() > kExtCapacity && entry.Ext == written.substr(0, kExtCapacity)) {
+    NoteFinding("the extension " + Quoted(written) + " is longer than three characters: read as " +
+                Quoted(entry.Ext));
+  } else if (entry.Ext != written) {
+    NoteFinding("the extension is read as " + Quoted(entry.Ext) + ", not " + Quoted(written) +
+                ": write three blanks between ARC and the extension");
+  }
+  if (entry.CommandCut) {
+    NoteFinding(
+        "the line is longer than 255 characters: the command is cut there, and a run "
+        "starts it for no archive (\"DOS ERROR (#206)\")");
+  }
+  if (entry.Command.empty()) {
+    NoteFinding("no command: every matching archive would count as done without a packer");
+  }
+  if (!entry.ZipComment && FirstWord(entry.Command) == kZipCommentCommand) {
+    NoteFinding(
+        "=ZIPCOMMENT with more after it is a command for the interpreter, which has no "
+        "such program: write the word alone");
+  }
+  if (!NulIsTheNullDevice() && HoldsNulWord(entry.Command)) {
+    NoteFinding("NUL in the command names a file called NUL here; the null device is " +
+                std::string(DosNullDevice()));
+  }
+  if (!BackslashSeparates() && HoldsDrivePath(entry.Command)) {
+    NoteFinding("a DOS path (a drive and a backslash) in the command: no such path here");
+  }
+}
+
+void NoteLogLevel(const std::string& word, int number) {
+  if (number == 0 && word.find_first_not_of("+-$0") != std::string::npos) {
+    NoteFinding("the log level " + Quoted(word) + " is no number: read as 0, nothing is logged");
+  }
+}
+
+void NoteConfigEnd() {
+  if (!RunSettings.LogPath.empty()) return;
+  if (ConfigNotes.LogLine > 0) {
+    AddFinding(ConfigNotes.File, ConfigNotes.LogLine, "LOGFILE without a path: nothing is logged");
+  } else if (ConfigNotes.LogLevelLine > 0 && RunSettings.LogLevel > 0) {
+    AddFinding(ConfigNotes.File, ConfigNotes.LogLevelLine,
+               "LOGLEVEL without a LOGFILE line: nothing is logged");
+  }
 }
 
 // An ARC line: six characters go with the keyword, then the extension
@@ -83,7 +157,7 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
     case Keyword::kBannerFile:
       RunSettings.BannerPath = HostPathCase(value);
       RunSettings.BannerPathCut = LineCut;
-      NotePathValue(ConfigNotes.BannerLine, value);
+      NotePathValue(ConfigNotes.BannerLine, value, LineCut);
       break;
     case Keyword::kFaster:
       RunSettings.FastMode = true;
@@ -92,7 +166,7 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
       RunSettings.AreaListPath = value;
       RunSettings.AreaListPathCut = LineCut;
       RunSettings.UseAreaList = true;
-      NotePathValue(ConfigNotes.AreaListLine, value);
+      NotePathValue(ConfigNotes.AreaListLine, value, LineCut);
       break;
     case Keyword::kArc:
       ReadPacker(line);
@@ -101,7 +175,7 @@ void ApplyKeyword(Keyword kind, const std::string& line, std::size_t keywordLeng
       RunSettings.LogPath = HostPathCase(value);
       RunSettings.LogPathCut = LineCut;
       if (RunSettings.LogLevel == 0) RunSettings.LogLevel = 1;
-      NotePathValue(ConfigNotes.LogLine, value);
+      NotePathValue(ConfigNotes.LogLine, value, LineCut);
       break;
     case Keyword::kLogLevel:
       ConfigNotes.LogLevelLine = ConfigNotes.Line;
@@ -163,9 +237,16 @@ std::string DefaultConfigPath() {
   return SystemConfigPath();
 }
 
-bool LoadConfig() {
+bool CheckBanner() {
+  DosHandle file = -1;
+  if (RunSettings.BannerPathCut || DosOpenText(RunSettings.BannerPath, file) != 0) return false;
+  CheckIo(DosClose(file));
+  return true;
+}
+
+bool LoadConfig(const std::string& path) {
   PackerTable.PackerCount = 0;
-  ConfigPath = CommandLine.HasConfig ? CommandLine.ConfigArg : DefaultConfigPath();
+  ConfigPath = path;
   DosHandle file = -1;
   if (ConfigPath.empty() || DosOpenText(ConfigPath, file) != 0) return false;
   NoteFileStart(ConfigPath);
@@ -174,14 +255,4 @@ bool LoadConfig() {
   NoteConfigEnd();
   if (RunSettings.LogPath.empty()) RunSettings.LogLevel = 0;
   return true;
-}
-
-void ReadConfig() {
-  if (LoadConfig()) return;
-  if (ReportsInLines())
-    DosPrintLine("pennonix: Config-Datei nicht vorhanden. (" + ConfigPath + ")", true);
-  ConsoleLine("");
-  ConsoleLine("Config-Datei nicht vorhanden.");
-  ConsoleLine("");
-  DosExit(1);
 }

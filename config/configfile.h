@@ -1,5 +1,5 @@
 // configfile.h: the settings of a run and the packer table, filled from the
-// configuration file "PENNONIX.CTL" by ReadConfig.
+// configuration file "PENNONIX.CTL" by LoadConfig.
 #pragma once
 
 #include <cstdint>
@@ -67,10 +67,9 @@ std::string SystemConfigPath();
 // The configuration file that a run without CONFIG reads.
 std::string DefaultConfigPath();
 
-// Reads the configuration file into the settings; false when it cannot be
-// opened.
-bool LoadConfig();
+// Reads the configuration file at `path` into the settings, and remembers
+// the path in ConfigPath; false when it cannot be opened.
+bool LoadConfig(const std::string& path);
 
-// Reads the configuration file, or ends the program with exit code 1 when it
-// cannot be opened.
-void ReadConfig();
+// Opens the banner file for reading and closes it again: whether it can be opened.
+bool CheckBanner();

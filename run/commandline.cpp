@@ -74,6 +74,10 @@ bool ReportsInLines() {
   return CommandLine.Check || CommandLine.DryRun;
 }
 
+std::string ConfigFileOfRun() {
+  return CommandLine.HasConfig ? CommandLine.ConfigArg : DefaultConfigPath();
+}
+
 void PrintHelp() {
   static const char* const kHelp[] = {
       kUsage,

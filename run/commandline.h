@@ -25,6 +25,9 @@ void ReadCommandLine();
 // --dry-run).
 bool ReportsInLines();
 
+// The configuration file of the run: CONFIG, or the default one.
+std::string ConfigFileOfRun();
+
 // --help and --version: print and end with exit code 0.
 [[noreturn]] void PrintHelp();
 [[noreturn]] void PrintVersion();

@@ -7,23 +7,21 @@
 #include "archive/dryrun.h"
 #include "archive/zipcomment.h"
 #include "config/arealist.h"
-#include "config/configcheck.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
 #include "run/commandline.h"
+#include "run/configcheck.h"
 #include "run/errorscreen.h"
 #include "screen/screenwriter.h"
 
-bool CheckBanner() {
-  DosHandle file = -1;
-  if (RunSettings.BannerPathCut || DosOpenText(RunSettings.BannerPath, file) != 0) return false;
-  CheckIo(DosClose(file));
-  return true;
-}
-
 namespace {
+
+void ConsoleLine(const std::string& text) {
+  CheckIo(DosWriteText(text));
+  CheckIo(DosWriteNewLine());
+}
 
 // The stops before the pass: message centred on row 2 in magenta, cursor,
 // a short pause, exit code 1.
@@ -46,6 +44,16 @@ void CheckZipBanner() {
 }
 
 }  // namespace
+
+void ReadConfig() {
+  if (LoadConfig(ConfigFileOfRun())) return;
+  if (ReportsInLines())
+    DosPrintLine("pennonix: Config-Datei nicht vorhanden. (" + ConfigPath + ")", true);
+  ConsoleLine("");
+  ConsoleLine("Config-Datei nicht vorhanden.");
+  ConsoleLine("");
+  DosExit(1);
+}
 
 void RunPennonix(int argc, char** argv) {
   DosInit(argc, argv);

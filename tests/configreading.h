@@ -10,6 +10,7 @@
 #include "config/configfile.h"
 #include "platform/dosservices.h"
 #include "run/commandline.h"
+#include "run/startup.h"
 
 inline void ReadConfigAt(std::string path) {
   char program[] = "pennonix";
