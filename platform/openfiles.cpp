@@ -7,12 +7,23 @@ namespace {
 constexpr int kMaxOpenFiles = 32;
 FileSlot gFiles[kMaxOpenFiles];
 
+// A slot made free for its next file, its buffers kept as they are: they are
+// made once and serve every file the slot holds after, so opening an index
+// neither clears nor allocates them again.
+void ResetSlot(FileSlot& file) {
+  std::vector<uint8_t> buffer = std::move(file.Buffer);
+  std::vector<uint8_t> writeBuffer = std::move(file.WriteBuffer);
+  file = FileSlot{};
+  file.Buffer = std::move(buffer);
+  file.WriteBuffer = std::move(writeBuffer);
+}
+
 }  // namespace
 
 int AddFileSlot(HostFd fd, FileKind kind, DosHandle& handle) {
   for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
     if (gFiles[slot].Kind != FileKind::Closed) continue;
-    gFiles[slot] = FileSlot{};
+    ResetSlot(gFiles[slot]);
     gFiles[slot].Kind = kind;
     gFiles[slot].Fd = fd;
     handle = slot + 1;
@@ -60,6 +71,6 @@ int DosClose(DosHandle handle) {
   int result = file.Kind == FileKind::Records ? FlushRecords(file) : 0;
   const int closed = HostClose(file.Fd);
   if (result == 0) result = closed;
-  file = FileSlot{};
+  ResetSlot(file);
   return result;
 }

@@ -15,7 +15,9 @@ enum class FileKind { Closed, TextRead, TextWrite, Records, Direct };
 struct FileSlot {
   FileKind Kind = FileKind::Closed;
   HostFd Fd = kNoHostFd;
-  // Text read: the unread bytes are Buffer[Pos, Len). CtrlZ: a 1Ah byte was
+  // The buffers stay with the slot from one file to the next, as large as
+  // the largest file kind needed them; their bytes count only up to Len and
+  // WriteLen. Text read: the unread bytes are Buffer[Pos, Len). CtrlZ: a 1Ah byte was
   // met, nothing after it counts. Started: the first bytes were read (and a
   // byte-order mark before them skipped).
   std::vector<uint8_t> Buffer;

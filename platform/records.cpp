@@ -52,10 +52,11 @@ int Open(const std::string& path, HostOpenMode mode, int recordSize, DosHandle& 
   if (int error = AddFileSlot(fd, FileKind::Records, handle)) return error;
   FileSlot& file = *FindFileSlot(handle, FileKind::Records);
   file.RecordSize = recordSize;
-  // Each buffer holds at least one record.
+  // Each buffer holds at least one record; a slot's buffers are kept from
+  // its files before.
   const size_t bufferSize = std::max(kRecordBufferSize, static_cast<size_t>(recordSize));
-  file.Buffer.resize(bufferSize);
-  file.WriteBuffer.resize(bufferSize);
+  if (file.Buffer.size() < bufferSize) file.Buffer.resize(bufferSize);
+  if (file.WriteBuffer.size() < bufferSize) file.WriteBuffer.resize(bufferSize);
   return 0;
 }
 

@@ -80,7 +80,8 @@ int OpenForAppending(const std::string& path, HostOpenMode mode, DosHandle& hand
 int DosOpenText(const std::string& path, DosHandle& handle) {
   CheckBreak();
   if (int error = OpenFileSlot(path, HostOpenMode::Read, FileKind::TextRead, handle)) return error;
-  FindFileSlot(handle, FileKind::TextRead)->Buffer.resize(kTextBufferSize);
+  std::vector<uint8_t>& buffer = FindFileSlot(handle, FileKind::TextRead)->Buffer;
+  if (buffer.size() < kTextBufferSize) buffer.resize(kTextBufferSize);
   return 0;
 }
 
