@@ -27,8 +27,11 @@ bool gScreenIsTerminal = false;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction gPreviousFatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
+// At once, without waiting until the terminal has taken what was written:
+// the modes that change are the input's and the echo, never the output's,
+// and keys typed meanwhile stay to be read.
 void SetModes(const struct termios& modes) {
-  while (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+  while (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
   }
 }
 
