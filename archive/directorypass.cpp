@@ -12,6 +12,7 @@
 #include "archive/zipcomment.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
+#include "config/runproblems.h"
 #include "config/texthelpers.h"
 #include "log/logfile.h"
 #include "run/endofrun.h"
@@ -91,7 +92,7 @@ void CountSuccess() {
 // run prints it after its last screen, whether or not a log is kept, and a
 // dry run prints it at once.
 void ReportProblem(const std::string& line) {
-  DosKeepFinalScreen(line);
+  NoteRunProblem(line);
   if (DryRun) DryRunProblem(line);
   if (RunSettings.LogLevel > 0) LogLine(line);
 }

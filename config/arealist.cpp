@@ -5,6 +5,7 @@
 #include "config/configfile.h"
 #include "config/confignotes.h"
 #include "config/runerror.h"
+#include "config/runproblems.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
 #include "screen/screenwriter.h"
@@ -50,7 +51,7 @@ bool ReadAreaList() {
     AddArea(LineBuffer);
     if (AreaList.AreaCount == kMaxAreas) {
       // The areas after the first 500 are left out: a quiet run shows it too.
-      DosKeepFinalScreen(std::string(kFirst500) + " [" + RunSettings.AreaListPath + "]");
+      NoteRunProblem(std::string(kFirst500) + " [" + RunSettings.AreaListPath + "]");
       DosClearScreen();
       WriteCentered(2, 5, 0, kFirst500);
       DosGotoXY(1, 4);

@@ -5,6 +5,7 @@
 #include "archive/directorypass.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
+#include "config/runproblems.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
 #include "screen/screenwriter.h"
@@ -56,7 +57,7 @@ void OpenLog() {
     Wait(1000);
   }
   if (code != 0) {
-    DosKeepFinalScreen(std::string(kCannotCreateLog) + " [" + RunSettings.LogPath + "]");
+    NoteRunProblem(std::string(kCannotCreateLog) + " [" + RunSettings.LogPath + "]");
     ShowStatus(kCannotCreateLog);
     Wait(3000);
     RunSettings.LogLevel = 0;

@@ -9,6 +9,7 @@
 #include "config/texthelpers.h"
 #include "log/logfile.h"
 #include "platform/dosservices.h"
+#include "run/commandline.h"
 #include "screen/screenwriter.h"
 
 namespace {
@@ -42,5 +43,5 @@ void FinishRun(uint8_t exitCode) {
   if (RunSettings.LogLevel > 0) CheckIo(DosClose(LogFile));
   WriteCentered(18, 8, 0, "ViELEN DANK FUER DAS BENUTZEN VON Pennonix!");
   DosGotoXY(1, 20);
-  DosExit(exitCode);
+  DosExit(exitCode == 0 ? PassExitCode() : exitCode);
 }

@@ -397,7 +397,7 @@ void PrintTo(const QuietProblemCase& problem, std::ostream* out) {
 class QuietProblemTest : public ::testing::TestWithParam<QuietProblemCase> {
  protected:
   // Runs the case with the configuration and `logLines` after it.
-  RunResult Run(const std::string& logLines) {
+  RunResult Run(const std::string& logLines, const std::string& options = "--quiet") {
     const std::string d = dir_.Path().string();
     fs::create_directories(fs::path(dir_ / GetParam().Archive).parent_path());
     WriteFile(dir_ / GetParam().Archive, "archive");
@@ -407,7 +407,7 @@ class QuietProblemTest : public ::testing::TestWithParam<QuietProblemCase> {
     for (int i = 0; i < 501; ++i) list += "DOWNLOAD $D/empty\r\n";
     WriteFile(dir_ / "FILEAREA.CTL", WithDir(list, d));
     WriteFile(dir_ / "PENNONIX.CTL", WithDir(GetParam().Config + logLines, d));
-    return RunPennonix("--quiet " + ShellQuote(dir_ / "PENNONIX.CTL"), d,
+    return RunPennonix(options + " " + ShellQuote(dir_ / "PENNONIX.CTL"), d,
                        WithDir(GetParam().Env, d));
   }
   // The printed lines after the 25 of the screen.
@@ -447,6 +447,18 @@ TEST_P(QuietProblemTest, TheSameLinesAsALevelOneLog) {
   // The log has the name's control bytes as "?".
   for (size_t at; (at = log.find("\xE2\x86\x90")) != std::string::npos;) log.replace(at, 3, "?");
   EXPECT_EQ(fs::exists(dir_ / "PNX.LOG") ? ReadFile(dir_ / "PNX.LOG") : "", log);
+}
+
+// --strict: the same run ends with 2, quiet or not, and prints the same.
+TEST_P(QuietProblemTest, StrictEndsWithTwo) {
+  const RunResult quiet = Run("", "--quiet --strict");
+  EXPECT_EQ(quiet.ExitCode, 2) << quiet.Errors;
+  EXPECT_EQ(After(quiet), Expected()) << quiet.Output;
+  const RunResult shown = Run("", "--strict");
+  EXPECT_EQ(shown.ExitCode, 2) << shown.Errors;
+  ASSERT_EQ(shown.Screen.size(), 25u) << shown.Output;
+  EXPECT_NE(shown.Screen[17].find("ViELEN DANK FUER DAS BENUTZEN VON Pennonix!"), std::string::npos)
+      << shown.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -104,10 +104,11 @@ TEST(Installed, ManPageRendersWithoutWarnings) {
   EXPECT_EQ(RunShell("groff -man -ww -z " + ShellQuote(dir / "pennonix.1"), &output, &warnings), 0);
   EXPECT_EQ(warnings, "");
   EXPECT_EQ(output, "");
-  for (const char* text : {"\\-\\-check", "\\-\\-dry\\-run", "\\-\\-quiet", "\\-\\-help",
-                           "\\-\\-version", "BANNERFILE", "FASTER", "FILEAREACTL", "ARC   ",
-                           "LOGFILE", "LOGLEVEL", "DOWNLOAD", "FILES.PNX", ".SH EXIT STATUS",
-                           ".SH MESSAGES", ".SH FILES", ".SH EXAMPLES", kPrefix.c_str()}) {
+  for (const char* text :
+       {"\\-\\-check",     "\\-\\-dry\\-run", "\\-\\-quiet", "\\-\\-help",   "\\-\\-version",
+        "\\-\\-strict",    "\\-\\-config",    "BANNERFILE",  "FASTER",       "FILEAREACTL",
+        "ARC   ",          "LOGFILE",         "LOGLEVEL",    "DOWNLOAD",     "FILES.PNX",
+        ".SH EXIT STATUS", ".SH MESSAGES",    ".SH FILES",   ".SH EXAMPLES", kPrefix.c_str()}) {
     EXPECT_NE(page.find(text), std::string::npos) << text;
   }
 }
@@ -117,7 +118,8 @@ TEST(Installed, ManPageRendersWithoutWarnings) {
 TEST(Installed, SamplesFitTheInstall) {
   const std::string program = kPrefix + "/bin/pennonix --quiet";
   const std::string service = ReadFile(kDocDir + "/pennonix.service");
-  EXPECT_NE(service.find("\nExecStart=" + program + "\n"), std::string::npos);
+  // A night with problems fails the unit, for OnFailure= and monitoring.
+  EXPECT_NE(service.find("\nExecStart=" + program + " --strict\n"), std::string::npos) << service;
   // A stop must reach the program only, which lets its packer finish.
   EXPECT_NE(service.find("\nKillMode=mixed\n"), std::string::npos) << service;
   EXPECT_NE(ReadFile(kDocDir + "/pennonix.cron").find(" root " + program + "\n"),

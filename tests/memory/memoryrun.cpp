@@ -12,6 +12,7 @@
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/confignotes.h"
+#include "config/runproblems.h"
 #include "log/logfile.h"
 #include "platform/dosservices.h"
 #include "run/commandline.h"
@@ -47,6 +48,7 @@ void StartValues() {
   IndexCount = 0;
   std::memset(IndexBuffer, 0, sizeof IndexBuffer);
   LogFile = -1;
+  RunProblemCount = 0;
   SavedExitHandler = nullptr;
 }
 
