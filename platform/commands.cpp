@@ -1,11 +1,11 @@
 // commands.cpp: the run of a command through the interpreter, the same on
 // every host: the screen brought up to date, the terminal in its normal
-// modes and attributes while the command runs, and the whole screen drawn
-// again after it (at most every quarter of a second, see renderer.cpp),
-// since the command may have written over it. The command runs in a process
-// group of its own, out of reach of the terminal's Ctrl-C; a break while it
-// runs is told to the caller, and from the second one on the host
-// interrupts the command's process group.
+// modes and attributes while the command runs (where the screen is drawn),
+// and the whole screen drawn again after it (at most every quarter of a
+// second, see renderer.cpp), since the command may have written over it.
+// The command runs in a process group of its own, out of reach of the
+// terminal's Ctrl-C; a break while it runs is told to the caller, and from
+// the second one on the host interrupts the command's process group.
 #include <cstdio>
 #include <string>
 
@@ -32,7 +32,10 @@ int DosStartCommand(const std::string& interpreter, const std::string& command) 
   if (interpreter.empty()) return 2;
   PresentScreen();
   HostResetAttributes();
-  HostTerminalNormal();
+  // Where no screen is drawn (a quiet run), nothing would draw over the
+  // echo of keys typed meanwhile: the keys stay unechoed for the poll after
+  // the command. The command's input is the null device either way.
+  if (ScreenShown()) HostTerminalNormal();
   std::fflush(nullptr);
   gBreaksSeen = 0;
   const int error = HostStartInterpreter(interpreter, command);

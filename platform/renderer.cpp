@@ -208,7 +208,9 @@ void DosSetScreenUse(DosScreenUse use) {
   if (use == DosScreenUse::Shown) return;
   if (gShown) HostCloseScreen();
   gShown = false;
-  HostTerminalGiveBack();
+  // A quiet run on a terminal still reads its keys (Esc ends the pass), so
+  // they are not echoed either; a run that reports in lines reads none.
+  if (use == DosScreenUse::Unused) HostTerminalGiveBack();
 }
 
 void DosKeepFinalScreen(const std::string& problem) {
@@ -232,7 +234,16 @@ void FinishScreen(int exitCode) {
   if (gShown) {
     // The last screen is whole, whatever a command wrote.
     if (gOverwritten) gFrontValid = false;
+    const bool broken = exitCode == 255;
+    if (broken) {
+      // The terminal echoed the break where the cursor was ("^C") while a
+      // packer had it: everything is drawn again, and the shell's prompt
+      // goes below the screen, not over it.
+      RedrawScreen();
+      DosGotoXY(1, kScreenRows);
+    }
     PresentScreen();
+    if (broken) HostWriteText("\r\n", false);
     HostCloseScreen();
     HostTerminalNormal();
     gShown = false;

@@ -428,17 +428,21 @@ TEST_F(TerminalRunTest, CtrlCBetweenArchivesEndsTheRun) {
   ASSERT_EQ(WaitForExit(), 255) << pane_->Capture().Dump();
 
   EXPECT_EQ(ReadFile(seen), Files() + "/first/A.ZIP\n");
+  // The cursor went to the last row, then to a new line: the 25-row pane
+  // scrolled by one, and the shell's prompt starts on an empty last row.
   const TerminalScreen screen = pane_->Capture();
-  for (int row = 1; row <= 25; ++row) {
-    if (row != 12) {
-      EXPECT_EQ(screen.Row(row), before.Row(row)) << "row " << row;  // no echo
+  for (int row = 1; row <= 24; ++row) {
+    if (row != 11) {
+      EXPECT_EQ(screen.Row(row), before.Row(row + 1)) << "row " << row;  // no echo
     }
   }
-  EXPECT_EQ(screen.Text(33, 12, 33), kRunEnding + std::string(33 - kRunEnding.size(), ' '))
+  EXPECT_EQ(screen.Row(25), "") << screen.Dump();
+  EXPECT_EQ(pane_->Cursor(), std::make_pair(0, 24));
+  EXPECT_EQ(screen.Text(33, 11, 33), kRunEnding + std::string(33 - kRunEnding.size(), ' '))
       << screen.Dump();
   EXPECT_FALSE(screen.Contains("RUNTIME ERROR")) << screen.Dump();
   EXPECT_FALSE(screen.Contains(kFarewell)) << screen.Dump();
-  EXPECT_EQ(screen.Text(1, 11, 1), kDoubleDownRight) << screen.Dump();
+  EXPECT_EQ(screen.Text(1, 10, 1), kDoubleDownRight) << screen.Dump();
   const std::string log = ReadFile(root_ / "RUN.LOG");
   EXPECT_NE(log.find(LogAreaStart(Files() + "/first/") + LogChanged("A.ZIP") + kLogAreaEnd +
                      kInvalidDirectory + " [" + Files() + "/none/]\r\n"),
@@ -481,8 +485,75 @@ TEST_F(TerminalRunTest, CtrlCDuringAPackerLetsItFinishThenEndsTheRun) {
   const std::string log = ReadFile(root_ / "RUN.LOG");
   EXPECT_NE(log.find(LogAreaStart(Files() + "/") + LogIndexed(name)), std::string::npos) << log;
   EXPECT_EQ(log.find("on for"), std::string::npos) << log;
+  // The terminal echoed the break while the packer had it; the screen was
+  // drawn whole again before the end, so nothing of it stays, and the
+  // cursor is below the screen.
   const TerminalScreen screen = pane_->Capture();
   EXPECT_TRUE(screen.Contains(kRunEnding)) << screen.Dump();
+  EXPECT_FALSE(screen.Contains(kFarewell)) << screen.Dump();
+  EXPECT_FALSE(screen.Contains("^C")) << screen.Dump();
+  EXPECT_EQ(screen.Text(1, 10, 1), kDoubleDownRight) << screen.Dump();
+  EXPECT_EQ(screen.Row(25), "") << screen.Dump();
+  EXPECT_EQ(pane_->Cursor(), std::make_pair(0, 24));
+  ExpectModesRestored();
+}
+
+// Ctrl-Z stops the program with the cursor below its screen, so that the
+// shell's words start on a clean line; continued, it draws the whole
+// screen again and goes on.
+TEST_F(TerminalRunTest, CtrlZLeavesTheCursorBelowTheScreen) {
+  for (const char* name : {"A.ZIP", "B.ZIP"}) WriteFile(Files() + "/" + name, name);
+  const std::string started = root_ / "started";
+  Start(Config("ARC   ZIP " + HeldPacker() + "\r\n"));
+  ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
+  const TerminalScreen before = pane_->Capture();
+  pane_->SendKeys("C-z");
+  pane_->Sync();
+  ASSERT_TRUE(WaitUntil([&] { return pane_->Cursor() == std::make_pair(0, 24); }, 8s))
+      << pane_->Capture().Dump();
+  const TerminalScreen stopped = pane_->Capture();
+  EXPECT_EQ(stopped.Row(25), "") << stopped.Dump();
+  EXPECT_EQ(stopped.Row(10), before.Row(11)) << stopped.Dump();  // scrolled by the new line
+  // The script's shell has no job control: it waits on. The program is
+  // continued by its process group, which holds the script's shell too.
+  ASSERT_GT(pane_->PanePid(), 1);
+  ASSERT_EQ(RunShell("kill -CONT -" + std::to_string(pane_->PanePid())), 0);
+  // Drawn whole again once the program is back from its packer.
+  Release(1);
+  ASSERT_TRUE(WaitForLines(started, 2)) << pane_->Capture().Dump();
+  ASSERT_TRUE(WaitUntil([&] { return pane_->Capture().Row(11) == before.Row(11); }, 8s))
+      << pane_->Capture().Dump();
+  EXPECT_FALSE(pane_->Capture().Contains("^Z")) << pane_->Capture().Dump();
+  Release(2);
+  ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+  const TerminalScreen screen = pane_->Capture();
+  for (int row = 1; row <= 11; ++row) EXPECT_EQ(screen.Row(row), before.Row(row)) << "row " << row;
+  EXPECT_NE(screen.Row(18).find(kFarewell), std::string::npos) << screen.Dump();
+  EXPECT_EQ(pane_->Cursor(), std::make_pair(0, 19));
+  ExpectModesRestored();
+}
+
+// A quiet run on a terminal draws nothing but still reads its keys, without
+// echo: Esc ends the pass after the current archive, as without --quiet.
+TEST_F(TerminalRunTest, QuietRunStillEndsOnEsc) {
+  const std::vector<std::string> names = {"A.ZIP", "B.ZIP", "C.ZIP"};
+  for (const std::string& name : names) WriteFile(Files() + "/" + name, name);
+  const std::string started = root_ / "started";
+  const std::string seen = root_ / "seen";
+  Start("--quiet " + Config("ARC   ZIP " + HeldPacker() + "\r\nFASTER\r\nLOGFILE " +
+                            root_ / "RUN.LOG" + "\r\nLOGLEVEL 2 new\r\n"));
+  ASSERT_TRUE(WaitForLines(started, 1)) << pane_->Capture().Dump();
+  pane_->SendKeys("Escape");
+  pane_->Sync();
+  Release(1);
+  ASSERT_EQ(WaitForExit(), 0) << pane_->Capture().Dump();
+
+  EXPECT_EQ(Lines(ReadFile(seen)).size(), 1u) << ReadFile(seen);
+  EXPECT_EQ(ReadFile(started), ReadFile(seen));
+  const std::string log = ReadFile(root_ / "RUN.LOG");
+  EXPECT_NE(log.find(kLogEsc), std::string::npos) << log;
+  const TerminalScreen screen = pane_->Capture();
+  EXPECT_FALSE(screen.Contains("^[")) << screen.Dump();
   EXPECT_FALSE(screen.Contains(kFarewell)) << screen.Dump();
   ExpectModesRestored();
 }

@@ -2,6 +2,7 @@
 // command through the shell, with the locale set for UTF-8.
 #include "tests/tmuxpane.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -47,6 +48,12 @@ bool TmuxPane::AlternateScreen() const {
   std::string on;
   Tmux("display -p '#{alternate_on}'", &on);
   return on != "0\n";
+}
+
+int TmuxPane::PanePid() const {
+  std::string pid;
+  Tmux("display -p '#{pane_pid}'", &pid);
+  return std::atoi(pid.c_str());
 }
 
 void TmuxPane::SendKeys(const std::string& keys) const {

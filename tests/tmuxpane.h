@@ -22,6 +22,8 @@ class TmuxPane {
   // The cursor as tmux counts: column and row from 0.
   std::pair<int, int> Cursor() const;
   bool AlternateScreen() const;
+  // The process that runs the script: the leader of the pane's process group.
+  int PanePid() const;
   // Keys by tmux's names (Escape, Up, C-c, Enter).
   void SendKeys(const std::string& keys) const;
   // Text typed literally.

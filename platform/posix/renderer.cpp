@@ -147,7 +147,10 @@ HostScreen HostOpenScreen() {
   ReadAttributeParts(colours);
   gTerminalAttribute = -1;
   gReset = PosixTermCapability("sgr0") + PosixTermCapability("op");
-  PosixSetEmergencyReset(gReset);
+  // A stop (Ctrl-Z) or a fatal signal hands the terminal to the shell with
+  // the cursor below the screen, so that what the shell prints starts on a
+  // clean line.
+  PosixSetEmergencyReset(gReset + PosixTermCursorTo(kScreenRows - 1, 0) + "\r\n");
   return screen;
 }
 
@@ -221,5 +224,7 @@ void HostResetAttributes() {
 void HostCloseScreen() {
   HostWriteText(gReset, false);
   gTerminalAttribute = -1;
+  // The terminal no longer shows the screen: a later stop leaves it alone.
+  PosixSetEmergencyReset("");
   PosixTermRelease();
 }
