@@ -1,7 +1,9 @@
 # install.cmake: what `cmake --install` puts in place, and the Debian package
 # that `cpack -G DEB` makes of it. The program; its man page pennonix(1);
 # under the documentation directory the sample PENNONIX.CTL and FILEAREA.CTL,
-# a systemd service and timer for a nightly run, and a cron line.
+# a systemd service and timer for a nightly run, and a cron line; the
+# rotation of the sample's log under the configuration directory's
+# logrotate.d.
 
 # The files of doc/ with the install's own paths put in.
 set(PENNONIX_DOC_OUT ${CMAKE_BINARY_DIR}/doc)
@@ -42,6 +44,8 @@ install(FILES ${PENNONIX_DOC_OUT}/PENNONIX.CTL ${CMAKE_SOURCE_DIR}/doc/FILEAREA.
               ${PENNONIX_DOC_OUT}/pennonix.cron ${CMAKE_SOURCE_DIR}/doc/copyright
               ${PENNONIX_DOC_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/doc/pennonix.logrotate
+        DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/logrotate.d RENAME pennonix)
 
 # A distribution's install (prefix /usr, as the package) of the hardened
 # program carries lintian's override for the fortify count, which cannot see
@@ -76,6 +80,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # are the sysop's choice.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "arj, unzip")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "arj, 7zip, jlha-utils, unzip, logrotate")
+# The logrotate file is the sysop's to change: a configuration file of the
+# package, kept over an upgrade.
+file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles "${CMAKE_INSTALL_FULL_SYSCONFDIR}/logrotate.d/pennonix\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -70,13 +70,14 @@ void OpenLog() {
 }
 
 // The program's own texts hold no control bytes; a file name or a path may
-// hold any. Each of them is written as "?", so that no name splits a line
-// (CR, LF), cuts the log for the next appending run (Ctrl-Z) or acts on the
-// terminal of whoever types the log (ESC).
+// hold any. Each of them, and DEL, is written as "?", so that no name splits
+// a line (CR, LF), cuts the log for the next appending run (Ctrl-Z) or acts
+// on the terminal of whoever types the log (ESC, DEL).
 void LogLine(const std::string& text) {
   std::string line = Cut(text, kLineCapacity);
   for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
   }
   CheckIo(DosWriteLine(LogFile, line));
 }

@@ -34,6 +34,7 @@ TEST(Installed, FilesInPlace) {
       {"share/doc/pennonix/pennonix.cron", false},
       {"share/doc/pennonix/copyright", false},
       {"share/doc/pennonix/changelog.gz", false},
+      {"etc/logrotate.d/pennonix", false},
   };
   for (const std::string& root : {kPrefix, kInstallDir + "/destdir" + kPrefix}) {
     for (const auto& file : files) {
@@ -125,6 +126,22 @@ TEST(Installed, SamplesFitTheInstall) {
   EXPECT_NE(ReadFile(kDocDir + "/pennonix.cron").find(" root " + program + "\n"),
             std::string::npos);
   EXPECT_NE(ReadFile(kDocDir + "/pennonix.timer").find("\nOnCalendar="), std::string::npos);
+  // The rotation is for the log that the sample configuration names, and
+  // logrotate takes it as it is.
+  const std::string rotation = kPrefix + "/etc/logrotate.d/pennonix";
+  EXPECT_NE(ReadFile(kDocDir + "/PENNONIX.CTL").find("\nLOGFILE /var/log/pennonix.log\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(rotation).find("\n/var/log/pennonix.log {\n"), std::string::npos);
+  if (RunShell("command -v logrotate >/dev/null") == 0) {
+    TempDir state;
+    std::string output;
+    EXPECT_EQ(RunShell("logrotate --debug --state " + ShellQuote(state / "status") + " " +
+                           ShellQuote(rotation),
+                       &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("error"), std::string::npos) << output;
+  }
   EXPECT_NE(ReadFile(kDocDir + "/PENNONIX.CTL").find(kPrefix + "/etc/pennonix/PENNONIX.CTL"),
             std::string::npos);
 

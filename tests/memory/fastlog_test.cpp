@@ -125,7 +125,7 @@ TEST_F(FastLogTest, MakingTheLogKeepsWhatAnotherRunWroteMeanwhile) {
   EXPECT_EQ(Log(), "a line of the other run\r\nPACKER ERROR (#1): false\r\n");
 }
 
-// A name's control bytes reach the log as "?": no forged line, no Ctrl-Z
+// A name's control bytes and DEL reach the log as "?": no forged line, no Ctrl-Z
 // that the next appending run would cut at, no Esc for the terminal.
 TEST_F(FastLogTest, ControlBytesOfNamesAreQuestionMarks) {
   const struct {
@@ -136,6 +136,7 @@ TEST_F(FastLogTest, ControlBytesOfNamesAreQuestionMarks) {
       {"cut\x1A.ZIP", "cut?.ZIP"},
       {"esc\x1B[2J\x1B]0;title\x07.ZIP", "esc?[2J?]0;title?.ZIP"},
       {"tab\t\x01\x1F.ZIP", "tab???.ZIP"},
+      {"del\x7F\x80\xFF.ZIP", "del?\x80\xFF.ZIP"},  // code page letters stay
   };
   for (const auto& name : names) PutFile("/files/" + name.Name, "x");
   const std::string config = "LOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2\r\n";
@@ -157,6 +158,7 @@ TEST_F(FastLogTest, ControlBytesOfNamesAreQuestionMarks) {
       EXPECT_EQ(both[i - 1], '\r') << i;
     } else {
       EXPECT_GE(b, 0x20) << i;
+      EXPECT_NE(b, 0x7F) << i;
     }
   }
 }

@@ -26,9 +26,14 @@ for library in libc6 libstdc++6 libtinfo6; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 dpkg-deb -f "$deb" Recommends | grep -q zip || fail "Recommends lacks zip"
+suggests=$(dpkg-deb -f "$deb" Suggests)
+for package in arj 7zip jlha-utils unzip logrotate; do
+  grep -qw -- "$package" <<<"$suggests" || fail "Suggests lacks $package: $suggests"
+done
 
-# Contents: the program, the man page, the samples, systemd and cron, and
-# nothing in /etc (the sysop copies the sample there).
+# Contents: the program, the man page, the samples, systemd and cron, the
+# rotation of the sample's log, and nothing else in /etc (the sysop copies
+# the sample configuration there).
 contents=$(dpkg-deb -c "$deb" | awk '{print $1, $6}')
 for entry in "-rwxr-xr-x ./usr/bin/pennonix" \
   "-rw-r--r-- ./usr/share/man/man1/pennonix.1.gz" \
@@ -39,10 +44,15 @@ for entry in "-rwxr-xr-x ./usr/bin/pennonix" \
   "-rw-r--r-- ./usr/share/doc/pennonix/pennonix.cron" \
   "-rw-r--r-- ./usr/share/doc/pennonix/copyright" \
   "-rw-r--r-- ./usr/share/doc/pennonix/changelog.gz" \
-  "-rw-r--r-- ./usr/share/lintian/overrides/pennonix"; do
+  "-rw-r--r-- ./usr/share/lintian/overrides/pennonix" \
+  "-rw-r--r-- ./etc/logrotate.d/pennonix"; do
   grep -qxF -- "$entry" <<<"$contents" || fail "missing from the package: $entry"
 done
-if grep -q ' ./etc/' <<<"$contents"; then fail "the package writes into /etc"; fi
+if grep ' ./etc/.*[^/]$' <<<"$contents" | grep -qv ' ./etc/logrotate.d/pennonix$'; then
+  fail "the package writes into /etc: $contents"
+fi
+conffiles=$(dpkg-deb -I "$deb" conffiles)
+[ "$conffiles" = /etc/logrotate.d/pennonix ] || fail "conffiles: $conffiles"
 
 # lintian: errors fail the test, and so does a missing hardening (its tags
 # are infos); the rest is shown.
