@@ -1,110 +1,14 @@
 // Tests of the two interpreters' quoting rules: a value put into a template
-// in every place a sysop writes a macro, then, for the shell, run through
-// sh and bash, which must hand the value on literally and run nothing of it.
+// in every place a sysop writes a macro must be quoted for that place, or
+// refused. That the shells take the values literally is tested with the
+// real shells (tests/e2e_shellquoting_test.cpp).
 #include "platform/commandquoting.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "tests/testsupport.h"
+#include "tests/commandpieces.h"
 
 namespace {
-
-// The template split at each "@V@", the value standing there.
-std::vector<DosCommandPiece> Pieces(const std::string& commandTemplate, const std::string& value) {
-  std::vector<DosCommandPiece> pieces(1);
-  for (size_t at = 0; at < commandTemplate.size();) {
-    if (commandTemplate.compare(at, 3, "@V@") == 0) {
-      pieces.push_back({value, true});
-      pieces.emplace_back();
-      at += 3;
-    } else {
-      pieces.back().Text += commandTemplate[at++];
-    }
-  }
-  return pieces;
-}
-
-// Values that try to leave their place.
-std::vector<std::string> HostileValues(const std::string& trap) {
-  return {
-      "plain",
-      "with blank",
-      "it's",
-      "''",
-      "\"double\"",
-      "$(touch " + trap + ")",
-      "`touch " + trap + "`",
-      "';touch " + trap + ";'",
-      "\";touch " + trap + ";\"",
-      "\\';touch " + trap + ";'",
-      "\\\";touch " + trap + ";\\\"",
-      "$HOME",
-      "${HOME}",
-      "new\nline;touch " + trap,
-      "back\\slash",
-      "trailing\\",
-      "*",
-      "!bang",
-      "semi;colon&|<>()",
-      "#hash",
-      "~tilde",
-      "-n",
-      "\t tab",
-      "\xB0\xDB high bytes",
-      "",
-  };
-}
-
-// Places where the value must arrive as it is: the template prints what
-// stands between the two bars.
-TEST(ShellQuoting, ValuesArriveLiterally) {
-  const struct {
-    const char* Template;
-    const char* Around;  // what is printed, "|" for the value; "" for the value alone
-  } places[] = {
-      {"printf '|%s|' @V@", ""},
-      {"printf '|%s|' '@V@'", ""},
-      {"printf '|%s|' \"@V@\"", ""},
-      {"printf '|%s|' x@V@y", "x|y"},
-      {"printf '|%s|' 'a b '@V@' c'", "a b | c"},
-      {"printf '|%s|' \"it's @V@!\"", "it's |!"},
-      {"printf '|%s|' \"${UNSET_PNX}@V@\"", ""},
-      {"printf '|%s|' \"$1\"@V@", ""},
-      {"printf '|%s|' $(true)@V@", ""},
-      {"printf '|%s|' `true`'@V@'", ""},
-      {"printf '|%s|' a#@V@", "a#|"},
-      {"printf '|%s|' \\\\@V@", "\\|"},
-      {"printf '|%s|' \"\\\\\"@V@", "\\|"},
-      {"printf '|%s|' @V@@V@", "||"},
-  };
-  TempDir scratch;
-  const std::string trap = scratch / "PWNED";
-  for (const char* shell : {"/bin/sh", "/bin/bash"}) {
-    for (const auto& place : places) {
-      for (const std::string& value : HostileValues(trap)) {
-        SCOPED_TRACE(std::string(shell) + " " + place.Template + " with " + value);
-        std::string command;
-        ASSERT_EQ(JoinShellCommand(Pieces(place.Template, value), command), 0);
-        std::string output;
-        ASSERT_EQ(RunShell(ShellQuote(shell) + " -c " + ShellQuote(command), &output), 0)
-            << command;
-        std::string expected;
-        for (char c : std::string(place.Around)) {
-          if (c == '|') {
-            expected += value;
-          } else {
-            expected += c;
-          }
-        }
-        if (expected.empty()) expected = value;
-        EXPECT_EQ(output, "|" + expected + "|") << command;
-      }
-    }
-  }
-  EXPECT_FALSE(std::filesystem::exists(trap));
-}
 
 // Places where the shell would not take a value literally, or where the
 // program cannot be sure that it would: refused whatever the value.

@@ -1,5 +1,6 @@
 // Tests of FileExists on the POSIX host's files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "config/texthelpers.h"
 #include "tests/testsupport.h"
@@ -11,7 +12,7 @@ TEST(FileExists, PlainFilesOnly) {
   WriteFile(dir / "plain", "x");
   WriteFile(dir / ".hidden", "x");
   WriteFile(dir / "readonly", "x");
-  RunShell("chmod a-w " + ShellQuote(dir / "readonly"));
+  ASSERT_EQ(chmod((dir / "readonly").c_str(), 0444), 0);
   EXPECT_TRUE(FileExists(dir / "plain"));
   EXPECT_TRUE(FileExists(dir / ".hidden"));
   EXPECT_TRUE(FileExists(dir / "readonly"));

@@ -345,7 +345,7 @@ TEST_F(IndexTest, AnIndexFileThatIsNoPlainFileLeavesTheDirectoryAlone) {
 TEST_F(IndexTest, ReadOnlyIndexIsLeftAlone) {
   Archive("A.ZIP");
   WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP"));
-  RunShell("chmod a-w " + ShellQuote(dir_ / "FILES.PNX"));
+  ASSERT_EQ(chmod((dir_ / "FILES.PNX").c_str(), 0444), 0);
   EXPECT_FALSE(PrepareIndex());
   EXPECT_EQ(Index(), IndexRecord("A.ZIP"));
 }

@@ -11,11 +11,12 @@
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
 #include "platform/posix/tests/posixsupport.h"
+#include "platform/tests/testcommands.h"
 
 namespace {
 
 int RunShell(const std::string& command, int& status) {
-  return DosRunCommand("/bin/sh", command, status);
+  return RunToItsEnd("/bin/sh", command, status);
 }
 
 std::string Quoted(const std::string& value) {
@@ -64,7 +65,7 @@ TEST(CommandTest, InterpreterThatCannotStart) {
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.what);
     int status = 12345;
-    EXPECT_EQ(DosRunCommand(c.interpreter, "exit 0", status), c.result);
+    EXPECT_EQ(RunToItsEnd(c.interpreter, "exit 0", status), c.result);
     EXPECT_EQ(status, 12345) << "no status without a start";
   }
 }
@@ -76,7 +77,7 @@ TEST(CommandTest, InterpreterGetsDashCAndTheWholeCommand) {
   chmod(shell.c_str(), 0755);
   setenv("PNX_ARGS_FILE", scratch.Path("args").c_str(), 1);
   int status = -1;
-  ASSERT_EQ(DosRunCommand(shell, "pack  'my file.zip' \"x\" >NUL", status), 0);
+  ASSERT_EQ(RunToItsEnd(shell, "pack  'my file.zip' \"x\" >NUL", status), 0);
   unsetenv("PNX_ARGS_FILE");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFile(scratch.Path("args")), "2|-c|pack  'my file.zip' \"x\" >NUL|")
@@ -159,7 +160,7 @@ void TerminatedDuringACommand() {
   char* argv[] = {name, nullptr};
   DosInit(1, argv);
   int status = -1;
-  DosRunCommand("/bin/sh", "kill -TERM $PPID; sleep 0.1; exit 0", status);
+  RunToItsEnd("/bin/sh", "kill -TERM $PPID; sleep 0.1; exit 0", status);
   std::_Exit(status == 0 ? 1 : 2);  // not reached
 }
 
@@ -169,25 +170,40 @@ TEST(CommandDeathTest, TerminationDuringACommandEndsAfterIt) {
 
 // Breaks that the command sends to the program while it runs, with the
 // program taking the breaks itself: the first lets the command finish, the
-// second interrupts it, a third ends it for good.
+// second interrupts it, a third ends it for good. The program notes each
+// break it was told of in a file (SEEN1, SEEN2, ...), and the command sends
+// the next break, or ends, only once the last one was noted. A command that
+// is to be interrupted goes on in short steps until it is; should it not be,
+// it finishes after a minute (and the case fails).
 struct BreakCase {
-  const char* What;
-  const char* Command;
+  std::string What;
+  std::string Command;
   int Status;     // the command's exit status
   bool Finished;  // it got to its end
   int Breaks;     // the breaks the waits reported
 };
 
-const BreakCase kBreakCases[] = {
-    {"one break", "kill -INT $PPID; sleep 0.2; touch DONE; exit 4", 4, true, 1},
-    {"two breaks", "kill -INT $PPID; sleep 0.3; kill -INT $PPID; sleep 5; touch DONE", 128 + 2,
-     false, 2},
-    {"three breaks, interrupts ignored",
-     "trap '' INT; kill -INT $PPID; sleep 0.3; kill -INT $PPID; sleep 0.3; kill -INT $PPID; "
-     "sleep 5; touch DONE",
-     128 + 9, false, 3},
-    {"a termination request", "kill -TERM $PPID; sleep 0.2; touch DONE; exit 0", 0, true, 1},
-};
+// Waits until the program has noted break n.
+std::string Noted(int n) {
+  return "until [ -e SEEN" + std::to_string(n) + " ]; do sleep 0.01; done; ";
+}
+
+const std::string kUntilInterrupted =
+    "i=0; while [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done; ";
+
+std::vector<BreakCase> BreakCases() {
+  const std::string interrupt = "kill -INT $PPID; ";
+  return {
+      {"one break", interrupt + Noted(1) + "touch DONE; exit 4", 4, true, 1},
+      {"two breaks", interrupt + Noted(1) + interrupt + kUntilInterrupted + "touch DONE", 128 + 2,
+       false, 2},
+      {"three breaks, interrupts ignored",
+       "trap '' INT; " + interrupt + Noted(1) + interrupt + Noted(2) + interrupt +
+           kUntilInterrupted + "touch DONE",
+       128 + 9, false, 3},
+      {"a termination request", "kill -TERM $PPID; " + Noted(1) + "touch DONE; exit 0", 0, true, 1},
+  };
+}
 
 // Exit code 0 when the case went as it should.
 void BreaksWhileACommandRuns(const BreakCase& c, const std::string& dir) {
@@ -201,7 +217,10 @@ void BreaksWhileACommandRuns(const BreakCase& c, const std::string& dir) {
   int status = -1;
   int breaks = 0;
   int result;
-  while ((result = DosWaitCommand(status)) == kDosCommandRunning) ++breaks;
+  while ((result = DosWaitCommand(status)) == kDosCommandRunning) {
+    ++breaks;
+    WriteFile(dir + "/SEEN" + std::to_string(breaks), "");
+  }
   if (result != 0) _exit(12);
   if (status != c.Status) _exit(13);
   if (breaks != c.Breaks) _exit(14);
@@ -211,12 +230,27 @@ void BreaksWhileACommandRuns(const BreakCase& c, const std::string& dir) {
 }
 
 TEST(CommandDeathTest, BreaksWhileACommandRuns) {
-  for (const BreakCase& c : kBreakCases) {
+  for (const BreakCase& c : BreakCases()) {
     SCOPED_TRACE(c.What);
     TempDir scratch;
     EXPECT_EXIT(BreaksWhileACommandRuns(c, scratch.Path().string()), testing::ExitedWithCode(0),
                 "");
   }
+}
+
+// The program ignores SIGPIPE for itself; its commands get the default.
+void CommandGetsDefaultSigpipe() {
+  RedirectStdout();
+  char name[] = "pennonix";
+  char* argv[] = {name, nullptr};
+  DosInit(1, argv);
+  int status = -1;
+  RunToItsEnd("/bin/sh", "kill -PIPE $$; exit 0", status);
+  std::_Exit(status == 128 + SIGPIPE ? 0 : 1);
+}
+
+TEST(CommandDeathTest, CommandsGetTheDefaultSigpipe) {
+  EXPECT_EXIT(CommandGetsDefaultSigpipe(), testing::ExitedWithCode(0), "");
 }
 
 // SIGCHLD ignored lets the system take a child's status away: ignored (and
@@ -236,7 +270,7 @@ void ChildStatusWithSigchldIgnored(bool beforeStart) {
   DosInit(1, argv);
   if (!beforeStart) signal(SIGCHLD, SIG_IGN);
   int status = -1;
-  const int result = DosRunCommand("/bin/sh", "exit 3", status);
+  const int result = RunToItsEnd("/bin/sh", "exit 3", status);
   if (beforeStart) _exit(result == 0 && status == 3 ? 0 : 1);
   _exit(result != 0 && status == -1 ? 0 : 2);
 }

@@ -217,16 +217,4 @@ TEST(ExitDeathTest, AClosedPipeDoesNotChangeTheExitCode) {
   EXPECT_EXIT(EndIntoAClosedPipe(), testing::ExitedWithCode(3), "");
 }
 
-// The program ignores SIGPIPE for itself; its commands get the default.
-void CommandGetsDefaultSigpipe() {
-  Start();
-  int status = -1;
-  DosRunCommand("/bin/sh", "kill -PIPE $$; exit 0", status);
-  std::_Exit(status == 128 + SIGPIPE ? 0 : 1);
-}
-
-TEST(ExitDeathTest, CommandsGetTheDefaultSigpipe) {
-  EXPECT_EXIT(CommandGetsDefaultSigpipe(), testing::ExitedWithCode(0), "");
-}
-
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
+#include "platform/tests/testcommands.h"
 #include "tests/terminalscreen.h"
 
 namespace {
@@ -473,10 +474,10 @@ void CommandOnTerminal(int report) {
   FillPattern();
   DosWait(0);
   int status = -1;
-  const int result = DosRunCommand("/bin/sh",
-                                   "stty -a </dev/tty | grep -qw -e -icanon -e -echo && exit 1; "
-                                   "printf '\\033]MARK\\007'; exit 0",
-                                   status);
+  const int result = RunToItsEnd("/bin/sh",
+                                 "stty -a </dev/tty | grep -qw -e -icanon -e -echo && exit 1; "
+                                 "printf '\\033]MARK\\007'; exit 0",
+                                 status);
   Report(report, "result " + std::to_string(result) + " status " + std::to_string(status) + "\n");
   struct termios modes {};
   tcgetattr(STDIN_FILENO, &modes);

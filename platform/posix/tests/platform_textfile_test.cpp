@@ -1,10 +1,14 @@
 // Text files as the POSIX host decides them: a full disk, the codes of
 // failed opens, and a break during an open that blocks.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -12,6 +16,21 @@
 #include "platform/posix/tests/posixsupport.h"
 
 namespace {
+
+// Whether the process waits in an open call now: the kernel names the call
+// a sleeping process is in.
+bool BlockedInOpen(pid_t process) {
+  std::ifstream call("/proc/" + std::to_string(process) + "/syscall");
+  long number = -1;
+  return call >> number && number == SYS_openat;
+}
+
+void WaitUntilBlockedInOpen(pid_t process, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!BlockedInOpen(process) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 TEST(TextFileTest, AFullDiskGives101) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -74,7 +93,9 @@ void OpenFifoWhileCtrlCArrives(const std::string& fifo) {
   DosInit(1, argv);
   const pid_t self = getpid();
   if (fork() == 0) {
-    usleep(100000);
+    // Ctrl-C once the open waits for a writer (or after half a minute, so
+    // that the case ends whatever happens).
+    WaitUntilBlockedInOpen(self, std::chrono::seconds(30));
     kill(self, SIGINT);
     _exit(0);
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosservices.h"
+#include "platform/tests/testcommands.h"
 #include "platform/win32/tests/winsupport.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(JoinCommand, DoubleQuotesOrRefusal) {
 TEST(RunCommand, ExitStatusOfTheInterpreter) {
   for (int status : {0, 1, 7, 255}) {
     int exitStatus = -1;
-    EXPECT_EQ(DosRunCommand(Interpreter(), "exit " + std::to_string(status), exitStatus), 0);
+    EXPECT_EQ(RunToItsEnd(Interpreter(), "exit " + std::to_string(status), exitStatus), 0);
     EXPECT_EQ(exitStatus, status);
   }
 }
@@ -47,7 +48,7 @@ TEST(RunCommand, QuotedValuesReachTheCommandLiterally) {
     std::string quoted;
     ASSERT_EQ(DosJoinCommand({{dir.Path(name), true}}, quoted), 0);
     int exitStatus = -1;
-    ASSERT_EQ(DosRunCommand(Interpreter(), "echo stamped>" + quoted, exitStatus), 0) << name;
+    ASSERT_EQ(RunToItsEnd(Interpreter(), "echo stamped>" + quoted, exitStatus), 0) << name;
     EXPECT_EQ(exitStatus, 0);
   }
   EXPECT_EQ(ReadFile(dir.Path() / "A & B.ZIP"), "stamped\r\n");
@@ -58,9 +59,9 @@ TEST(RunCommand, QuotedValuesReachTheCommandLiterally) {
 TEST(RunCommand, InterpreterThatCannotStart) {
   TempDir dir;
   int exitStatus = -1;
-  EXPECT_EQ(DosRunCommand("", "exit 0", exitStatus), 2);
-  EXPECT_EQ(DosRunCommand(dir.Path("NONE.EXE"), "exit 0", exitStatus), 2);
-  EXPECT_EQ(DosRunCommand(dir.Path("NODIR\\NONE.EXE"), "exit 0", exitStatus), 3);
+  EXPECT_EQ(RunToItsEnd("", "exit 0", exitStatus), 2);
+  EXPECT_EQ(RunToItsEnd(dir.Path("NONE.EXE"), "exit 0", exitStatus), 2);
+  EXPECT_EQ(RunToItsEnd(dir.Path("NODIR\\NONE.EXE"), "exit 0", exitStatus), 3);
   EXPECT_EQ(exitStatus, -1);
 }
 
