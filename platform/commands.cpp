@@ -66,11 +66,3 @@ int DosWaitCommand(int& exitStatus) {
   gBreaksSeen = breaks;
   return result;
 }
-
-int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus) {
-  int result = DosStartCommand(interpreter, command);
-  if (result != 0) return result;
-  while ((result = DosWaitCommand(exitStatus)) == kDosCommandRunning) {
-  }
-  return result;
-}

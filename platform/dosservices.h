@@ -288,9 +288,6 @@ constexpr int kDosCommandRunning = -1;
 // other code: its status could not be read, which is a failed start.
 int DosWaitCommand(int& exitStatus);
 
-// Starts the command and waits until it has ended, whatever breaks come.
-int DosRunCommand(const std::string& interpreter, const std::string& command, int& exitStatus);
-
 // ---- Clock and pauses ----------------------------------------------------------
 
 struct DosDate {
