@@ -55,17 +55,18 @@ std::string ExtensionOf(const std::string& name) {
 
 void ShowDirectory() {
   WriteAt(17, 13, 7, 0, std::string(51, ' '));
-  WriteAt(17, 13, 7, 0, ShortenPath(CurrentAreaPath(), 50));
+  WriteAt(17, 13, 7, 0, ShortenPath(DosShownName(CurrentAreaPath()), 50));
 }
 
+// The name's first 12 characters as code page 437 shows them.
 void ShowName(const std::string& name) {
   WriteAt(18, 12, 7, 0, std::string(12, ' '));
-  WriteAt(18, 12, 7, 0, name.substr(0, 12));
+  WriteAt(18, 12, 7, 0, DosShownName(name).substr(0, 12));
 }
 
 void LogAreaHeader() {
   if (AreaHeaderOpen) return;
-  LogLine("\xDA " + CurrentAreaPath() + "..");
+  LogLine("\xDA " + DosShownName(CurrentAreaPath()) + "..");
   AreaHeaderOpen = true;
 }
 
@@ -80,18 +81,19 @@ void CountSuccess() {
   if (indexed) {
     if (RunSettings.LogLevel > 1) {
       LogAreaHeader();
-      LogLine("  CHANGED AND iNDEXED " + FoundFile.Name);
+      LogLine("  CHANGED AND iNDEXED " + DosShownName(FoundFile.Name));
     }
   } else if (RunSettings.LogLevel > 1) {
     LogAreaHeader();
-    LogLine("  CHANGED BANNER AT " + FoundFile.Name);
+    LogLine("  CHANGED BANNER AT " + DosShownName(FoundFile.Name));
   }
 }
 
 // A problem of the run, in the line the log gets at levels 1 and 2: a quiet
 // run prints it after its last screen, whether or not a log is kept, and a
-// dry run prints it at once.
-void ReportProblem(const std::string& line) {
+// dry run prints it at once. Its names and paths are shown in code page 437.
+void ReportProblem(const std::string& text) {
+  const std::string line = DosShownName(text);
   NoteRunProblem(line);
   if (DryRun) DryRunProblem(line);
   if (RunSettings.LogLevel > 0) LogLine(line);

@@ -32,10 +32,10 @@ void DryRunCommand(const ExpandedCommand& command) {
   const std::string archive = CurrentAreaPath() + FoundFile.Name;
   if (command.RefusedCode != 0) {
     // The run would refuse the command, as it refuses to start it.
-    DryRunProblem(CommandErrorLine("DOS ERROR", command.RefusedCode, command.Text));
+    DryRunProblem(DosShownName(CommandErrorLine("DOS ERROR", command.RefusedCode, command.Text)));
     return;
   }
-  DosPrintLine(archive + ": " + CommandLineFor(command));
+  DosPrintLine(DosShownName(archive + ": " + CommandLineFor(command)));
   ++gCommands;
   if (RunSettings.FastMode) AddToIndex(FoundFile.Name);
 }
@@ -44,17 +44,18 @@ void DryRunZipComment(const std::string& archive) {
   const ZipStampResult result = StampZipComment(archive, true);
   switch (result.Outcome) {
     case ZipStamp::kStamped:
-      DosPrintLine(archive + ": " + kZipCommentCommand + ", the banner would become its comment");
+      DosPrintLine(DosShownName(archive) + ": " + kZipCommentCommand +
+                   ", the banner would become its comment");
       ++gStamps;
       break;
     case ZipStamp::kAlreadyStamped:
-      DosPrintLine(archive + ": " + kZipCommentCommand +
+      DosPrintLine(DosShownName(archive) + ": " + kZipCommentCommand +
                    ", its comment is the banner already: nothing would be written");
       break;
     case ZipStamp::kZipError:
     case ZipStamp::kDosError:
-      DryRunProblem(
-          CommandErrorLine(ZipStampErrorName(result), result.Code, ZipCommentCommandFor(archive)));
+      DryRunProblem(DosShownName(
+          CommandErrorLine(ZipStampErrorName(result), result.Code, ZipCommentCommandFor(archive))));
       return;
   }
   if (RunSettings.FastMode) AddToIndex(FoundFile.Name);

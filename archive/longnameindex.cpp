@@ -7,6 +7,7 @@
 #include "archive/directorypass.h"
 #include "archive/dryrun.h"
 #include "archive/nameset.h"
+#include "archive/processedindex.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
 
@@ -23,6 +24,26 @@ std::string LongNamesPath() {
   return CurrentAreaPath() + "FILES.PNL";
 }
 
+// Whether a "FILES.PNX" record holds the name: then it has no place here.
+bool HasShortForm(const std::string& name) {
+  std::string codePage;
+  return DosCodePageName(name, kIndexNameCapacity, codePage);
+}
+
+// The name of a record whose archive still exists, or "" for one that is
+// gone or belongs into "FILES.PNX". A record that is not UTF-8 is read as
+// code page 437 first, as earlier Windows versions wrote it, then as the
+// bytes of a POSIX name.
+std::string SurvivingName(const std::string& stored) {
+  if (!DosIsUtf8(stored)) {
+    const std::string name = DosNameFromCodePage(stored);
+    if (!HasShortForm(name) && FileExists(CurrentAreaPath() + name)) return name;
+  } else if (HasShortForm(stored)) {
+    return std::string();
+  }
+  return FileExists(CurrentAreaPath() + stored) ? stored : std::string();
+}
+
 void ReadLongNames(DosHandle file) {
   uint8_t name[kLongNameCapacity];
   for (;;) {
@@ -32,9 +53,10 @@ void ReadLongNames(DosHandle file) {
     uint8_t length = 0;
     CheckIo(DosReadRecord(file, &length));
     CheckIo(DosReadRecords(file, name, length));
-    if (length < kLongNameMinimum) continue;
+    if (length == 0) continue;
     const std::string found(reinterpret_cast<const char*>(name), length);
-    if (FileExists(CurrentAreaPath() + found)) AddToNameSet(found);
+    const std::string survivor = SurvivingName(found);
+    if (!survivor.empty()) AddToNameSet(survivor);
   }
 }
 
@@ -60,7 +82,7 @@ void RebuildLongNames(const DosFileState& indexState) {
   uint32_t cursor = 0;
   std::string name;
   while (NextInNameSet(cursor, name)) {
-    if (name.size() < static_cast<size_t>(kLongNameMinimum)) continue;
+    if (HasShortForm(name)) continue;  // in "FILES.PNX"
     if (file == -1) {
       CheckIo(DosCreateNewRecords(CurrentAreaPath() + "FILES.PL$", 1, newPath, file));
     }

@@ -1,21 +1,23 @@
 // longnameindex.h: "FILES.PNL", the fast-mode index of the archives whose
-// names a "FILES.PNX" record cannot hold (more than 12 bytes). It lies
-// beside "FILES.PNX", which stays as older index readers know it, and
+// names a "FILES.PNX" record cannot hold in code page 437 (a character the
+// code page has not, more than 12 bytes, or a name that is not UTF-8). It
+// lies beside "FILES.PNX", which stays as older index readers know it, and
 // follows its life: read when the directory's index is prepared, looked up
-// with it, written anew when it is rebuilt, erased when no long name is
+// with it, written anew when it is rebuilt, erased when no such name is
 // left.
 //
 // The file is a sequence of records of different lengths, without header
 // or trailer:
-//   byte 0       n, the length of the name, 13..255
-//   bytes 1..n   the name in code page 437, as the system reported it
-// A record whose length byte is below 13 holds no long name and is dropped,
-// and so is one whose archive is gone.
+//   byte 0       n, the length of the name, 1..255
+//   bytes 1..n   the name as UTF-8 (on POSIX, a name that is not UTF-8 as
+//                the bytes the file system holds)
+// A record whose archive is gone is dropped. One in code page 437, as
+// earlier Windows versions wrote it, still counts and is written as UTF-8
+// at the next rebuild.
 #pragma once
 
 #include "platform/dosservices.h"
 
-constexpr int kLongNameMinimum = 13;
 constexpr int kLongNameCapacity = 255;
 
 // Reads the directory's "FILES.PNL", when there is one, into the index's

@@ -48,17 +48,34 @@ std::string RecordName(const uint8_t* record) {
   return std::string(reinterpret_cast<const char*>(record + 1), record[0]);
 }
 
+// The name of an entry whose archive still exists, or "" for one that is
+// gone. A record holds the name in code page 437; one that an earlier
+// version wrote holds the name's own bytes (UTF-8), which count too.
+std::string SurvivingName(const std::string& stored) {
+  const std::string name = DosNameFromCodePage(stored);
+  if (FileExists(CurrentAreaPath() + name)) return name;
+  if (name != stored && FileExists(CurrentAreaPath() + stored)) return stored;
+  return std::string();
+}
+
 // Keeps an old entry whose archive still exists: the first 300 in memory,
-// the rest in the companion file.
+// the rest in the companion file. An entry in the old form is written in
+// code page 437 from now on, or, when the code page cannot hold it, left to
+// "FILES.PNL".
 void KeepEntry() {
   const uint8_t length = IndexBuffer[0];
   if (length == 0 || length > kIndexNameCapacity) return;
-  const std::string name = RecordName(IndexBuffer);
-  if (!FileExists(CurrentAreaPath() + name)) return;
-  if (IndexCount < kIndexTableSize) {
-    std::memcpy(IndexTable[++IndexCount], IndexBuffer, length + 1u);
-  } else if (!DryRun) {
-    CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
+  const std::string name = SurvivingName(RecordName(IndexBuffer));
+  if (name.empty()) return;
+  std::string codePage;
+  if (DosCodePageName(name, kIndexNameCapacity, codePage)) {
+    IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
+    std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
+    if (IndexCount < kIndexTableSize) {
+      std::memcpy(IndexTable[++IndexCount], IndexBuffer, codePage.size() + 1u);
+    } else if (!DryRun) {
+      CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
+    }
   }
   AddToNameSet(name);
 }
@@ -130,13 +147,14 @@ bool IsIndexed(const std::string& name) {
   return NameSetHolds(name);
 }
 
-// A name that a record holds goes into "FILES.$$$" at once; a longer one
-// stays in the name set until "FILES.PNL" is rebuilt.
+// A name that a record holds in code page 437 goes into "FILES.$$$" at
+// once; any other stays in the name set until "FILES.PNL" is rebuilt.
 bool AddToIndex(const std::string& name) {
   if (name.empty() || name.size() > static_cast<std::size_t>(kLongNameCapacity)) return false;
-  if (name.size() <= static_cast<std::size_t>(kIndexNameCapacity)) {
-    IndexBuffer[0] = static_cast<uint8_t>(name.size());
-    std::memcpy(IndexBuffer + 1, name.data(), name.size());
+  std::string codePage;
+  if (DosCodePageName(name, kIndexNameCapacity, codePage)) {
+    IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
+    std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
     if (!DryRun) CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
   }
   AddToNameSet(name);

@@ -1,14 +1,18 @@
 // processedindex.h: the per-directory index of archives already handed to a
 // packer in fast mode ("FILES.PNX"), and its companion "FILES.$$$" that
 // holds the entries beyond the first 300 and the names done in this pass.
-// Names longer than 12 bytes are kept in "FILES.PNL" (longnameindex.h).
+// Every other name is kept in "FILES.PNL" (longnameindex.h).
 //
 // Both files are sequences of 13-byte records without header or trailer:
 //   byte 0      n, the length of the name, 0..12
-//   bytes 1..12 the name's bytes 1..n; the bytes after the n-th carry no
-//               meaning and are written as they stand in the record that
-//               the entry comes from
-// Records whose length byte is above 12 name no file and are dropped.
+//   bytes 1..12 the name's bytes 1..n in code page 437; the bytes after the
+//               n-th carry no meaning and are written as they stand in the
+//               record that the entry comes from
+// Records whose length byte is above 12 name no file and are dropped. A name
+// goes here when every character of it has a code page 437 byte and those
+// are at most 12; any other name goes into "FILES.PNL". A record that holds
+// the name's own bytes (UTF-8, as earlier versions wrote it) still counts,
+// and is written in code page 437 at the next rebuild.
 #pragma once
 
 #include <cstdint>

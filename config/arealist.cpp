@@ -51,7 +51,7 @@ bool ReadAreaList() {
     AddArea(LineBuffer);
     if (AreaList.AreaCount == kMaxAreas) {
       // The areas after the first 500 are left out: a quiet run shows it too.
-      NoteRunProblem(std::string(kFirst500) + " [" + RunSettings.AreaListPath + "]");
+      NoteRunProblem(std::string(kFirst500) + " [" + DosShownName(RunSettings.AreaListPath) + "]");
       DosClearScreen();
       WriteCentered(2, 5, 0, kFirst500);
       DosGotoXY(1, 4);
@@ -65,5 +65,5 @@ bool ReadAreaList() {
 
 void SetDefaultArea() {
   AreaList.AreaCount = 1;
-  SetArea(1, DosCurrentDirectory(), false);
+  SetArea(1, HostPathCase(DosCurrentDirectory()), false);
 }

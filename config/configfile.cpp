@@ -213,7 +213,7 @@ bool ZipCommentConfigured() {
 }
 
 std::string HostPathCase(const std::string& path) {
-  return DosNamesIgnoreCase() ? Upcase(path) : path;
+  return DosPathCase(path);
 }
 
 bool ReadTextLine(int handle) {

@@ -57,7 +57,7 @@ void OpenLog() {
     Wait(1000);
   }
   if (code != 0) {
-    NoteRunProblem(std::string(kCannotCreateLog) + " [" + RunSettings.LogPath + "]");
+    NoteRunProblem(std::string(kCannotCreateLog) + " [" + DosShownName(RunSettings.LogPath) + "]");
     ShowStatus(kCannotCreateLog);
     Wait(3000);
     RunSettings.LogLevel = 0;

@@ -1,7 +1,8 @@
 // dosservices.h: the one door between Pennonix and its host.
 // Files, directory search, processes, clock, keyboard, the 80 x 25 cell
 // screen with its console, and the end of the process. No host type appears
-// here: handles are plain numbers, texts are code page 437 bytes.
+// here: handles are plain numbers, the program's texts are code page 437
+// bytes, paths and names the host's text (see "Names and code page 437").
 #pragma once
 
 #include <cstddef>
@@ -94,12 +95,34 @@ bool DosNamesIgnoreCase();            // whether the file system ignores letter 
 // system folds it. A key is for comparing, not for showing.
 std::string DosNameKey(const std::string& name);
 
+// A path in the letter case the program keeps paths in: where the file
+// system ignores case, every letter upper-cased as it folds them; where case
+// counts, the path as it is.
+std::string DosPathCase(const std::string& path);
+
 // The current directory: no closing separator except at the root.
 std::string DosCurrentDirectory();
 
 // Splits a path at its last separator (or drive colon): directory with its
 // closing separator, name without extension, extension with its dot.
 void DosSplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext);
+
+// ---- Names and code page 437 --------------------------------------------------
+// Inside, paths and names are the host's text: UTF-8, and on POSIX the bytes
+// the file system holds, which need not be UTF-8. The screen, the log and the
+// records of "FILES.PNX" are code page 437.
+
+// Whether the text is UTF-8 throughout.
+bool DosIsUtf8(const std::string& text);
+// A name or path as code page 437 shows it, for the screen and the log: each
+// character as its byte, "?" for one the code page has not. A byte that is
+// no part of a UTF-8 character stays as it is: it is code page 437 already.
+std::string DosShownName(const std::string& text);
+// The name's code page 437 bytes, when it is UTF-8 whose every character the
+// code page has, in at most `capacity` bytes; false (and nothing) otherwise.
+bool DosCodePageName(const std::string& name, size_t capacity, std::string& codePage);
+// Code page 437 bytes as a name of the host's text (UTF-8).
+std::string DosNameFromCodePage(const std::string& codePage);
 
 // ---- Files ------------------------------------------------------------------
 // Every call that can fail returns 0 or the program's error code (2 file not

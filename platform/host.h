@@ -262,6 +262,14 @@ void FinishScreen(int exitCode);
 char32_t ScreenGlyph(uint8_t character);
 const std::string& ScreenGlyphUtf8(uint8_t character);
 
+// ---- Names (nametext.cpp) -------------------------------------------------
+
+// The characters of a text: each UTF-8 sequence its character, each byte
+// that is no part of one the code page 437 character it stands for.
+std::u32string TextCharacters(const std::string& text);
+// Characters as UTF-8.
+std::string Utf8Text(const std::u32string& chars);
+
 // ---- Keyboard (keyboard.cpp) -----------------------------------------------
 
 // Puts a code (a key, or 0 and the second code of an extended key) behind

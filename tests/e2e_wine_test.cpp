@@ -71,7 +71,9 @@ class WineTest : public ::testing::Test {
 
   std::string Files() const { return root_ / "files"; }
   std::string Log() const { return ReadFile(root_ / "RUN.LOG"); }
-  std::string WinFiles() const { return WinPath(Files()); }
+  // The download directory as the program shows the current directory:
+  // upper-cased, as every path of an area.
+  std::string WinFiles() const { return Upcase(WinPath(Files())); }
 
   std::string ForWindows(std::string text) const {
     for (size_t at; (at = text.find("$D")) != std::string::npos;) {
@@ -348,9 +350,6 @@ TEST_F(WineTest, HostileNamesInEveryPlace) {
           EXPECT_EQ(content, "x");
           EXPECT_TRUE(LogHasLine(log, "UNGUELTiGER DATEiNAME! [", LoggedName(path) + "]")) << log;
           break;
-        case WindowsOutcome::Unseen:
-          EXPECT_EQ(content, "x");
-          break;
       }
     }
     if (!place.Types) {
@@ -438,12 +437,12 @@ TEST_F(WineTest, TwoRunsAtOnceStampEachArchiveOnce) {
   EXPECT_EQ(changed, kAreas * kArchives) << Log();
 }
 
-// Long names are remembered in FILES.PNL by both builds; the Windows build
-// finds them in any letter case, as its file system does.
+// Long names are remembered in FILES.PNL by both builds, as UTF-8; the
+// Windows build finds them in any letter case, as its file system does.
 TEST_F(WineTest, LongNamesAreStampedOnceByBothBuilds) {
   const std::string fast = "FASTER\r\n";
-  const std::string name = "Some Game v1.2 (1998) \x8E.ZIP";        // the A umlaut of code page 437
-  const std::string onDisk = "Some Game v1.2 (1998) \xC3\x84.ZIP";  // as wine keeps it
+  const std::string name = "Some Game v1.2 (1998) \xC3\x84.ZIP";  // UTF-8, as both builds keep it
+  const std::string onDisk = name;
   WriteFile(Files() + "/" + onDisk, "a");
   ASSERT_EQ(Windows(fast + "ARC   ZIP type @BANNER@>>@NAME@\r\n").ExitCode, 0);
   EXPECT_EQ(ReadFile(Files() + "/" + onDisk), "abanner\r\n");

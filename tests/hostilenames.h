@@ -13,7 +13,6 @@ enum class WindowsOutcome {
   PackerFails,  // handed on, but Windows cannot open a file of that name
   Refused,      // cannot be quoted for cmd.exe: "DOS ERROR (#123)"
   LeftOut,      // names another file or a device: a log line, no command
-  Unseen,       // not in code page 437: never reported
 };
 
 struct HostileName {
@@ -62,8 +61,8 @@ inline std::vector<HostileName> HostileNames() {
       {"tab\t& pwn.ZIP", W::Refused},
       {"back\\slash.ZIP", W::LeftOut},
       {"trailing backslash\\.ZIP", W::LeftOut},
-      {"star*.ZIP", W::PackerFails},
-      {"question?.ZIP", W::PackerFails},
+      {"star*.ZIP", W::LeftOut},  // a wildcard names other files
+      {"question?.ZIP", W::LeftOut},
       {"[brackets].ZIP", W::Stamped},
       {"{a,b}.ZIP", W::Stamped},
       {"~tilde.ZIP", W::Stamped},
@@ -82,7 +81,7 @@ inline std::vector<HostileName> HostileNames() {
       {"=equals=.ZIP", W::Stamped},
       {"col:on.ZIP", W::LeftOut},
       {"\xC3\x84rger.ZIP", W::Stamped},  // UTF-8, the A umlaut on Windows
-      {"\xB0\xDB.ZIP", W::Unseen},       // bytes that are no UTF-8
+      {"\xB0\xDB.ZIP", W::Stamped},      // bytes that are no UTF-8: wine gives them characters
       {"AUX.ZIP", W::LeftOut},
       {"nul.ZIP", W::LeftOut},
       {"Con.ZIP", W::LeftOut},

@@ -307,6 +307,84 @@ TEST_F(IndexTest, LongNamesGoToTheirOwnFile) {
   EXPECT_EQ(Index(), IndexRecord("SHORT.ZIP") + IndexRecord("TWELVE__.ZIP"));
 }
 
+// One form on every host: a name whose every character code page 437 has,
+// in at most 12 bytes of it, goes into "FILES.PNX" in that code page; any
+// other name into "FILES.PNL" as it is (UTF-8, or the bytes of a name that
+// is not UTF-8). The short names come in growing length, so that no record
+// takes the tail of a longer one before it.
+TEST_F(IndexTest, EveryNameGoesIntoItsOneForm) {
+  const struct {
+    const char* Name;
+    std::string Short;  // the "FILES.PNX" record's name; empty: in "FILES.PNL"
+  } cases[] = {
+      {"\xCE\xB1\xCF\x80.ZIP", "\xE0\xE3.ZIP"},  // Greek απ: both are there
+      {"GAME.ZIP", "GAME.ZIP"},
+      {"\xC3\x84rger.ZIP", "\x8Erger.ZIP"},  // Ä
+      {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"
+       "12.ZIP",
+       "\x8E\x99\x9A\x84\x94\x81"
+       "12.ZIP"},
+      {"\xCE\xB1\xCE\xB2.ZIP", ""},          // Greek αβ: β is not there
+      {"\xD0\x96.ZIP", ""},                  // Cyrillic Ж
+      {"\xE6\x97\xA5\xE6\x9C\xAC.ZIP", ""},  // 日本
+      {"\xF0\x9F\x98\x80.ZIP", ""},          // an emoji
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e aus K\xC3\xB6ln.ZIP",
+       ""},                  // 18 characters
+      {"\xC4rger.ZIP", ""},  // not UTF-8
+  };
+  std::string pnx;
+  std::string pnl;
+  ASSERT_TRUE(PrepareIndex());
+  for (const auto& c : cases) {
+    Archive(c.Name);
+    EXPECT_TRUE(AddToIndex(c.Name)) << c.Name;
+    (c.Short.empty() ? pnl : pnx) += c.Short.empty() ? LongRecord(c.Name) : IndexRecord(c.Short);
+  }
+  RebuildIndex();
+  EXPECT_EQ(Index(), pnx);
+  EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"), pnl);
+  ASSERT_TRUE(PrepareIndex());
+  for (const auto& c : cases) EXPECT_TRUE(IsIndexed(c.Name)) << c.Name;
+  RebuildIndex();
+  EXPECT_EQ(Index(), pnx);
+  EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"), pnl);
+}
+
+// Entries as earlier versions wrote them count, and the next rebuild writes
+// them in the one form: the Linux build's UTF-8 bytes of a short name in
+// "FILES.PNX", the Windows build's code page 437 of a long one in
+// "FILES.PNL".
+TEST_F(IndexTest, EntriesOfTheOldFormCountAndAreRewritten) {
+  const std::string umlaut = "\xC3\x84rger.ZIP";                // Ärger.ZIP
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.ZIP";  // 日本.ZIP
+  const std::string cologne =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e aus K\xC3\xB6ln.ZIP";
+  for (const std::string& name : {umlaut, japanese, cologne, std::string("PLAIN.ZIP")}) {
+    Archive(name);
+  }
+  WriteFile(dir_ / "FILES.PNX",
+            IndexRecord(umlaut) + IndexRecord("PLAIN.ZIP") + IndexRecord(japanese));
+  WriteFile(dir_ / "FILES.PNL", LongRecord("Gr\x81\xE1"
+                                           "e aus K\x94ln.ZIP"));
+  ASSERT_TRUE(PrepareIndex());
+  for (const std::string& name : {umlaut, japanese, cologne, std::string("PLAIN.ZIP")}) {
+    EXPECT_TRUE(IsIndexed(name)) << name;
+  }
+  RebuildIndex();
+  EXPECT_EQ(Index(), IndexRecord("\x8Erger.ZIP") + IndexRecord("PLAIN.ZIP"));
+  EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"), LongRecord(cologne) + LongRecord(japanese));
+
+  // An old entry whose archive is gone drops out like any other.
+  std::filesystem::remove(dir_ / umlaut);
+  WriteFile(dir_ / "FILES.PNX", IndexRecord(umlaut));
+  ASSERT_TRUE(PrepareIndex());
+  EXPECT_FALSE(IsIndexed(umlaut));
+  RebuildIndex();
+  EXPECT_EQ(Index(), "");
+}
+
 TEST_F(IndexTest, OutsideFastModeNothingIsIndexed) {
   RunSettings.FastMode = false;
   EXPECT_FALSE(IsIndexed("A.ZIP"));

@@ -57,6 +57,9 @@ bool DosNamesIgnoreCase() {
 std::string DosNameKey(const std::string& name) {
   return name;
 }
+std::string DosPathCase(const std::string& path) {
+  return path;
+}
 
 std::string DosCurrentDirectory() {
   return MemoryHost.CurrentDirectory;

@@ -1,7 +1,8 @@
 // areafiles.cpp: the files the program reads and writes in download areas,
 // where strangers put files, and the state of open files. The name itself is
 // opened, never the target of a link (a reparse point), and the file must be
-// a regular file on a disk with that one name.
+// a regular file on a disk with that one name, which no other process holds
+// a byte-range lock on.
 #include <string>
 
 #include "platform/win32/win32host.h"
@@ -34,6 +35,15 @@ bool PlainFile(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
          (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1;
 }
 
+// The whole file, locked for this handle alone while it is open: another
+// process that holds a lock on a part of it (or takes one meanwhile) would
+// make a read or write fail half-way. False when another process holds one.
+bool LockWhole(HANDLE file) {
+  OVERLAPPED from{};
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                    MAXDWORD, &from) != 0;
+}
+
 }  // namespace
 
 int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
@@ -51,7 +61,8 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
   const bool existed = opened == ERROR_ALREADY_EXISTS || Win32Disposition(mode) == OPEN_EXISTING;
   BY_HANDLE_FILE_INFORMATION info;
   if (!PlainFile(file, info) ||
-      (writes && existed && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+      (writes && existed && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) ||
+      !LockWhole(file)) {
     CloseHandle(file);
     return kRefused;
   }

@@ -4,7 +4,6 @@
 // is reported, never its 8.3 alias. A symbolic link is reported only when it
 // leads to a file on a disk and has that file's owner or belongs to the user
 // running the program.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,36 +99,35 @@ bool IsSymbolicLink(const WIN32_FIND_DATAW& entry) {
          entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
 }
 
-// The name in code page 437, or false for an entry that is not reported. A
-// name with characters outside the code page could not be written into a
-// command or opened again, so it is left alone too.
+// The name as UTF-8, or false for an entry that is not reported. A name
+// that UTF-8 cannot hold (half a character) is reported with a "?" in its
+// place, which no Windows name holds, so that it is left out and said so.
 bool Wanted(const std::wstring& dir, const WIN32_FIND_DATAW& entry, std::string& name) {
   if ((entry.dwFileAttributes & kNotPlain) != 0) return false;
   if (entry.cFileName[0] == L'.') return false;
   if (IsSymbolicLink(entry) && !LinkMayBeFollowed(dir + entry.cFileName)) return false;
-  return Win32Narrow(entry.cFileName, name);
-}
-
-bool SameLetters(const std::string& text, const char* upper) {
-  if (text.size() != std::strlen(upper)) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
-    if (c != upper[i]) return false;
-  }
+  Win32Narrow(entry.cFileName, name);
   return true;
 }
 
-// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices in every
-// directory, in any letter case, whatever extension follows them, and with
-// blanks before the extension.
+// The names Windows keeps for devices in every directory. With any
+// extension, blanks before it, in any letter case.
+const wchar_t* const kDeviceNames[] = {
+    L"CON",  L"PRN",  L"AUX",       L"NUL",       L"CONIN$",    L"CONOUT$",   L"CLOCK$",
+    L"COM0", L"COM1", L"COM2",      L"COM3",      L"COM4",      L"COM5",      L"COM6",
+    L"COM7", L"COM8", L"COM9",      L"COM\u00B9", L"COM\u00B2", L"COM\u00B3", L"LPT0",
+    L"LPT1", L"LPT2", L"LPT3",      L"LPT4",      L"LPT5",      L"LPT6",      L"LPT7",
+    L"LPT8", L"LPT9", L"LPT\u00B9", L"LPT\u00B2", L"LPT\u00B3",
+};
+
 bool IsDeviceName(const std::string& name) {
-  std::string base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
-    if (SameLetters(base, device)) return true;
+  std::wstring base = Win32Wide(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  base = Win32Upcase(base);
+  for (const wchar_t* device : kDeviceNames) {
+    if (base == device) return true;
   }
-  if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
-  return SameLetters(base.substr(0, 3), "COM") || SameLetters(base.substr(0, 3), "LPT");
+  return false;
 }
 
 }  // namespace
@@ -172,9 +170,10 @@ void HostCloseSearch(HostSearch search) {
   delete open;
 }
 
-// A Windows name holds no separator and no drive colon; one that does comes
-// from another file system and, joined to its directory, would name another
-// file (or a stream of one).
+// A Windows name holds no separator, no drive colon and no wildcard; one
+// that does comes from another file system and, joined to its directory,
+// would name another file (or a stream of one, or several), and one that
+// held half a character has "?" in its place.
 bool HostNameLeftOut(const std::string& name) {
-  return name.find_first_of("\\/:") != std::string::npos || IsDeviceName(name);
+  return name.find_first_of("\\/:?*") != std::string::npos || IsDeviceName(name);
 }

@@ -40,7 +40,7 @@ DWORD Chunk(size_t length) {
 
 }  // namespace
 
-// The path is code page 437.
+// The path is UTF-8.
 int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
@@ -106,7 +106,10 @@ int HostTruncate(HostFd fd, int64_t size) {
   return SetEndOfFile(Win32Handle(fd)) ? 0 : Win32LastError();
 }
 
+// A lock the file holds goes with it at once, not when the system gets to it.
 int HostClose(HostFd fd) {
+  OVERLAPPED from{};
+  UnlockFileEx(Win32Handle(fd), 0, MAXDWORD, MAXDWORD, &from);
   return CloseHandle(Win32Handle(fd)) ? 0 : Win32LastError();
 }
 

@@ -45,6 +45,12 @@ std::string DosNameKey(const std::string& name) {
   return key;
 }
 
+std::string DosPathCase(const std::string& path) {
+  std::string upper;
+  Win32Narrow(Win32Upcase(Win32Wide(path)), upper);
+  return upper;
+}
+
 // "C:\" at the root of a drive, "C:\DIR" below it.
 std::string DosCurrentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);

@@ -51,7 +51,7 @@ void Decode(const KEY_EVENT_RECORD& key) {
              (character == 0 || character == L' ')) {
     codes = {'\0', static_cast<char>(kCtrlAtScan)};  // Ctrl-Space, Ctrl-@: NUL, as on DOS
   } else if (character != 0 && !alt) {
-    Win32Narrow(std::wstring(1, character), codes);
+    Win32ToCodePage(std::wstring(1, character), codes);
   } else {
     codes = {'\0', static_cast<char>(ScanCode(key))};
   }

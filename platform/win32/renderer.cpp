@@ -53,7 +53,7 @@ void WriteOutput(const std::string& bytes) {
 // The characters of the console's code page 437.
 void HostCodePageChars(char32_t (&chars)[256]) {
   for (int c = 0; c < 256; ++c) {
-    const std::wstring wide = Win32Wide(std::string(1, static_cast<char>(c)));
+    const std::wstring wide = Win32FromCodePage(std::string(1, static_cast<char>(c)));
     chars[c] = wide.size() == 1 ? static_cast<char32_t>(wide[0]) : U'?';
   }
 }

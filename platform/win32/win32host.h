@@ -1,5 +1,5 @@
 // win32host.h: what the Windows files of the platform share among
-// themselves: the break event and code page 437 at the edge. Only files in
+// themselves: the break event and the texts at the edge. Only files in
 // platform/win32 include it.
 #pragma once
 
@@ -44,15 +44,22 @@ inline int Win32LastError() {
   return Win32ErrorCode(GetLastError());
 }
 
-// ---- Code page 437 at the edge (codepage.cpp) ------------------------------
-// The program's texts are code page 437 bytes; Windows names are UTF-16.
+// ---- Texts at the edge (codepage.cpp) -------------------------------------
+// Paths and names are UTF-8 inside, Windows names UTF-16; keys and the
+// screen's cells are code page 437.
 
+// A path or name as UTF-16; a byte that is no part of a UTF-8 character is
+// read as its code page 437 character.
 std::wstring Win32Wide(const std::string& text);
-// False when a character has no code page 437 byte (it became "?").
+// UTF-16 as UTF-8. False when it holds half a character (an unpaired
+// surrogate), which no UTF-8 can hold: that half became "?".
 bool Win32Narrow(const std::wstring& text, std::string& narrow);
-// A path for the program: as it is, or its short form when only that fits
-// code page 437.
+// A path for the program: as UTF-8, or its short form when only that can be.
 std::string Win32DosPath(const std::wstring& path);
+// Code page 437 bytes as UTF-16, and back; false when a character has no
+// code page 437 byte (it became "?").
+std::wstring Win32FromCodePage(const std::string& text);
+bool Win32ToCodePage(const std::wstring& text, std::string& narrow);
 
 // ---- Letter case (hostpaths.cpp) -------------------------------------------
 

@@ -4,6 +4,7 @@
 // read-only and hidden files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "archive/directorypass.h"
@@ -31,13 +32,16 @@ class WindowsConfigTest : public ::testing::Test {
   TempDir dir_;
 };
 
+// Every letter, as the file system folds them, and kept as UTF-8: a path
+// written in code page 437 (the a umlaut, 84h) names the same file as one
+// written in UTF-8.
 TEST_F(WindowsConfigTest, PathsAreUpperCased) {
   Read(
       "BannerFile c:\\Bbs\\Banner\x84.txt\r\n"
-      "LOGFILE d:\\logs\\pennonix.log\r\n"
+      "LOGFILE d:\\logs\\\xCE\xB1\xC3\xA4\xD0\xB6.log\r\n"
       "ARC   ZIP zip -z @NAME@ < @BANNER@\r\n");
-  EXPECT_EQ(RunSettings.BannerPath, "C:\\BBS\\BANNER\x8E.TXT");
-  EXPECT_EQ(RunSettings.LogPath, "D:\\LOGS\\PENNONIX.LOG");
+  EXPECT_EQ(RunSettings.BannerPath, "C:\\BBS\\BANNER\xC3\x84.TXT");
+  EXPECT_EQ(RunSettings.LogPath, "D:\\LOGS\\\xCE\x91\xC3\x84\xD0\x96.LOG");  // ΑÄЖ
   // Commands keep what the sysop wrote.
   EXPECT_EQ(PackerTable.Packers[1].Command, "zip -z @NAME@ < @BANNER@");
 }
@@ -65,7 +69,9 @@ TEST(WindowsDefaultArea, CurrentDirectoryWithOneBackslash) {
   SetDefaultArea();
   const std::string root = AreaList.Areas[1];
   std::filesystem::current_path(before);
-  EXPECT_EQ(below, dir.Dir());
+  std::string upper = dir.Dir();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(below, upper);  // upper-cased as every area's path
   EXPECT_EQ(root, "C:\\");
 }
 

@@ -7,6 +7,7 @@
 #include "platform/dosservices.h"
 #include "platform/win32/errorcodes.h"
 #include "platform/win32/tests/winsupport.h"
+#include "platform/win32/win32host.h"
 
 namespace {
 
@@ -68,6 +69,21 @@ TEST(HostConventions, ArgumentsGivenToDosInit) {
   EXPECT_EQ(DosArgCount(), 1);
   EXPECT_EQ(DosArg(1), config);
   EXPECT_EQ(DosArg(2), "");
+}
+
+// Paths are UTF-8 inside and UTF-16 for Windows; a byte that is no part of
+// a UTF-8 character is its code page 437 character. Half a character has no
+// UTF-8 (wine's file systems hold no such name, so it is checked here).
+TEST(HostConventions, TextsBetweenUtf8AndUtf16) {
+  EXPECT_EQ(Win32Wide("C:\\GR\x9A\\\xC3\x84\xE6\x97\xA5\xF0\x9F\x98\x80.ZIP"),
+            L"C:\\GR\u00DC\\\u00C4\u65E5\U0001F600.ZIP");
+  std::string narrow;
+  EXPECT_TRUE(Win32Narrow(L"\u00C4\u65E5\U0001F600", narrow));
+  EXPECT_EQ(narrow, "\xC3\x84\xE6\x97\xA5\xF0\x9F\x98\x80");
+  const std::wstring half = std::wstring(L"HALF") + static_cast<wchar_t>(0xDC00) + L".ZIP";
+  EXPECT_FALSE(Win32Narrow(half, narrow));
+  EXPECT_EQ(narrow, "HALF?.ZIP");
+  EXPECT_EQ(DosPathCase("c:\\\xCE\xB1\xC3\xA4\\x.zip"), "C:\\\xCE\x91\xC3\x84\\X.ZIP");
 }
 
 TEST(ErrorCodes, WindowsNumbersBecomeTheProgramsCodes) {
