@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "config/texthelpers.h"
+#include "platform/dosservices.h"
 #include "tests/hostilenames.h"
 #include "tests/testsupport.h"
 #include "tests/tmuxpane.h"
@@ -276,8 +282,9 @@ TEST_F(WineTest, CmdExeRunsEveryPackerWithQuotedNames) {
   EXPECT_NE(run.Screen[12].find("ZIP [    2]"), std::string::npos) << run.Screen[12];
 }
 
-// A name as the log shows it: control bytes as "?".
-std::string LoggedName(std::string name) {
+// A name as the log shows it: in code page 437, control bytes as "?".
+std::string LoggedName(const std::string& utf8) {
+  std::string name = DosShownName(utf8);
   for (char& c : name) {
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   }
@@ -728,6 +735,268 @@ TEST_F(WineConsoleTest, CtrlCDuringAPackerLetsItFinish) {
   EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), done);
   EXPECT_FALSE(PaneShows(kFarewell));
   EXPECT_EQ(Log().find(" - on for "), std::string::npos) << Log();
+}
+
+// ---- Names in every script, one index for both builds ----------------------------
+
+// Archive names in Latin, Greek, Cyrillic, CJK and emoji, in every letter
+// case and of every length: short ones that code page 437 holds, short ones
+// it does not, 12 and 13 bytes of it, and the longest that Linux holds.
+std::vector<std::string> InternationalNames() {
+  std::string longest;
+  while (longest.size() < 250) longest += "\xC3\xA9";  // é
+  return {
+      "PLAIN.ZIP",
+      "mixed Case.zip",
+      "\xC3\x84rger.ZIP",       // Ärger
+      "\xC3\xA9t\xC3\xA9.zip",  // été
+      "Gr\xC3\xBC\xC3\x9F"
+      "e aus K\xC3\xB6ln.ZIP",  // Grüße aus Köln
+      "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"
+      "12.ZIP",  // 12 code page bytes
+      "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"
+      "123.ZIP",                       // 13
+      "\xCE\xA3\xCE\xA9.ZIP",          // ΣΩ, in the code page
+      "\xCE\xB1\xCE\xB2\xCE\xB3.zip",  // αβγ, β γ are not
+      "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.ZIP",  // Ελληνικά
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.ZIP",                  // Привет
+      "\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B.zip",                                  // ФАЙЛ
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.ZIP",                              // 日本語
+      "\xE4\xB8\xAD\xE6\x96\x87 long name \xE5\x8E\x8B\xE7\xBC\xA9.ZIP",       // 中文 ... 压缩
+      "\xF0\x9F\x98\x80.ZIP",                                                  // an emoji
+      "\xF0\x9F\x8E\xAE games \xF0\x9F\x8E\xB2.ZIP",
+      longest + ".ZIP",
+  };
+}
+
+// How often the log says that the archive was stamped.
+int StampsLogged(const std::string& log, const std::string& name) {
+  const std::string line = "  CHANGED AND iNDEXED " + DosShownName(name) + "\r";
+  int count = 0;
+  std::istringstream lines(log);
+  for (std::string got; std::getline(lines, got);) count += got == line;
+  return count;
+}
+
+// The Linux and the Windows build take turns in fast mode over one board of
+// names in every script, both with =ZIPCOMMENT: each run finds what the
+// other one indexed, so every archive is stamped once, also those that come
+// between two runs. Entries in the form earlier versions wrote (the Linux
+// build's UTF-8 bytes of a short name in FILES.PNX, the Windows build's code
+// page 437 of a long one in FILES.PNL) count as well: those archives are
+// never stamped.
+TEST_F(WineTest, AlternatingRunsOverNamesInEveryScriptStampEachArchiveOnce) {
+  const std::string root = root_.Path().string();
+  const std::vector<std::string> names = InternationalNames();
+  for (const std::string& name : names) MakeZip(root, Files() + "/" + name, "");
+  const std::string oldLinux = names[3];  // été.zip, 7 bytes of UTF-8
+  const std::string oldWindows = names[4];
+  WriteFile(Files() + "/FILES.PNX", IndexRecord(oldLinux));
+  WriteFile(Files() + "/FILES.PNL", std::string(1, 18) +
+                                        "Gr\x81\xE1"
+                                        "e aus K\x94ln.ZIP");  // the Windows build's
+  const std::vector<std::string> between = {
+      "NEW0.ZIP",
+      "n\xC3\xA9u1.zip",
+      "\xCE\xBD\xCE\xAD\xCE\xBF"
+      "2.ZIP",
+      "\xD0\xBD\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9"
+      "3.ZIP",
+      "\xE6\x96\xB0"
+      "4.ZIP",
+      "\xF0\x9F\x86\x95"
+      "5.ZIP",
+      "A NEW LONG NAME NUMBER 6.ZIP",
+      "\xC3\x9C"
+      "bung7.ZIP",
+  };
+  const std::string config =
+      "FASTER\r\nARC   ZIP =ZIPCOMMENT\r\nARC   zip =ZIPCOMMENT\r\n"
+      "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 2\r\n";
+  for (size_t run = 0; run < between.size(); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    MakeZip(root, Files() + "/" + between[run], "");
+    const RunResult result = run % 2 == 0 ? Windows(config) : Linux(config);
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+  }
+  const std::string log = Log();
+  std::vector<std::string> all = names;
+  all.insert(all.end(), between.begin(), between.end());
+  std::set<std::string> shown;
+  for (const std::string& name : all) {
+    ASSERT_TRUE(shown.insert(DosShownName(name)).second) << name;  // the log tells them apart
+  }
+  for (const std::string& name : all) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    const bool indexedBefore = name == oldLinux || name == oldWindows;
+    EXPECT_EQ(StampsLogged(log, name), indexedBefore ? 0 : 1);
+    const ZipReaders read = ReadZip(Files() + "/" + name);
+    EXPECT_EQ(read.Python, "True " + HexBytes(indexedBefore ? "" : "banner\r\n") + "\n");
+  }
+  // The old entries are written in the one form now.
+  EXPECT_NE(ReadFile(Files() + "/FILES.PNX").find("\x07\x82t\x82.zip"), std::string::npos);
+  EXPECT_NE(ReadFile(Files() + "/FILES.PNL")
+                .find(std::string(1, static_cast<char>(oldWindows.size())) + oldWindows),
+            std::string::npos);
+}
+
+// A drive letter of wine's prefix for a directory, taken away again at the
+// end: the first of m: to y: that is free.
+class WineDrive {
+ public:
+  explicit WineDrive(const fs::path& target) {
+    const char* own = std::getenv("PENNONIX_WINEPREFIX");
+    const fs::path prefix =
+        own != nullptr ? fs::path(own) : fs::path(kWindowsProgram).parent_path() / "wineprefix";
+    for (char letter = 'm'; letter <= 'y'; ++letter) {
+      std::error_code taken;
+      const fs::path device = prefix / "dosdevices" / (std::string(1, letter) + ":");
+      fs::create_directory_symlink(target, device, taken);
+      if (taken) continue;
+      device_ = device;
+      letter_ = static_cast<char>(letter - 32);
+      return;
+    }
+  }
+  ~WineDrive() {
+    std::error_code ignored;
+    if (!device_.empty()) fs::remove(device_, ignored);
+  }
+  char Letter() const { return letter_; }
+
+ private:
+  fs::path device_;
+  char letter_ = 0;
+};
+
+// Two Windows runs at once over the same areas, one through a symbolic link
+// and one through a drive letter of their own: the lock is the directory's
+// identity, so no archive is stamped twice however the runs meet. Many
+// rounds, with new archives each time.
+TEST_F(WineTest, TwoPathsToOneAreaTakeOneLock) {
+  constexpr int kAreas = 3;
+  constexpr int kArchives = 8;
+  constexpr int kRounds = 6;
+  fs::create_directory_symlink(Files(), root_ / "link");
+  const WineDrive drive(Files());
+  ASSERT_NE(drive.Letter(), 0) << "no free drive letter in wine's prefix";
+  std::string viaLink;
+  std::string viaDrive;
+  for (int area = 1; area <= kAreas; ++area) {
+    fs::create_directories(Files() + "/area" + std::to_string(area));
+    viaLink += "DOWNLOAD $D/link/area" + std::to_string(area) + "\r\n";
+    viaDrive +=
+        "DOWNLOAD " + std::string(1, drive.Letter()) + ":\\area" + std::to_string(area) + "\r\n";
+  }
+  WriteFile(root_ / "LINK.CTL", ForWindows(viaLink));
+  WriteFile(root_ / "DRIVE.CTL", viaDrive);
+  const std::string common =
+      "ARC   ZIP type @BANNER@>>@NAME@\r\nFASTER\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 2\r\n";
+  WriteFile(root_ / "A.CTL", ForWindows(WithBanner(common + "FILEAREACTL $D/LINK.CTL\r\n")));
+  WriteFile(root_ / "B.CTL", ForWindows(WithBanner(common + "FILEAREACTL $D/DRIVE.CTL\r\n")));
+  const auto run = [&](const char* config) {
+    return ShellQuote(kWine) + " " + ShellQuote(kWindowsProgram) + " " +
+           ShellQuote(WinPath(root_ / config)) + " >/dev/null; echo $? >" +
+           ShellQuote(root_ / (std::string(config) + ".status"));
+  };
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int area = 1; area <= kAreas; ++area) {
+      for (int i = 0; i < kArchives; ++i) {
+        WriteFile(Files() + "/area" + std::to_string(area) + "/R" + std::to_string(round) + "N" +
+                      std::to_string(i) + ".ZIP",
+                  "");
+      }
+    }
+    ASSERT_EQ(RunShell("cd " + ShellQuote(Files()) + " || exit 1; (" + run("A.CTL") + ") & (" +
+                       run("B.CTL") + ") & wait"),
+              0);
+    EXPECT_EQ(ReadFile(root_ / "A.CTL.status"), "0\n");
+    EXPECT_EQ(ReadFile(root_ / "B.CTL.status"), "0\n");
+    for (int area = 1; area <= kAreas; ++area) {
+      const std::string dir = Files() + "/area" + std::to_string(area);
+      for (int done = 1; done <= round; ++done) {
+        for (int i = 0; i < kArchives; ++i) {
+          const std::string name = "R" + std::to_string(done) + "N" + std::to_string(i) + ".ZIP";
+          EXPECT_EQ(ReadFile(dir + "/" + name), "banner\r\n") << dir << " " << name;
+        }
+      }
+      EXPECT_EQ(ReadFile(dir + "/FILES.PNX").size(), 13u * kArchives * round) << dir;
+    }
+  }
+}
+
+// Another program holds a byte-range lock on one of an area's index files
+// (a helper of the Windows tests, in a wine process of its own): the area's
+// index cannot be used, so it is reported and left alone, nothing is left
+// behind in it, and the run goes on with the next area. Once the lock is
+// gone, the next run stamps the archive.
+TEST_F(WineTest, AnIndexLockedByAnotherProgramLeavesTheAreaAlone) {
+  const std::string helper =
+      (fs::path(kWindowsProgram).parent_path() / "pennonix_lockrange.exe").string();
+  ASSERT_TRUE(fs::exists(helper)) << helper;
+  for (const char* locked : {"FILES.PNX", "FILES.PNL", "FILES.$$$"}) {
+    SCOPED_TRACE(locked);
+    fs::remove_all(Files());
+    const std::string busy = Files() + "/busy";
+    const std::string free = Files() + "/free";
+    fs::create_directories(busy);
+    fs::create_directories(free);
+    WriteFile(busy + "/A.ZIP", "a");
+    WriteFile(busy + "/DONE.ZIP", "done");
+    WriteFile(free + "/C.ZIP", "c");
+    WriteFile(busy + "/FILES.PNX", IndexRecord("DONE.ZIP"));
+    if (std::string(locked) == "FILES.PNL")
+      WriteFile(busy + "/" + locked,
+                "\x0F"
+                "A LONG NAME.ZIP");
+    if (std::string(locked) == "FILES.$$$") WriteFile(busy + "/" + locked, IndexRecord("X.ZIP"));
+    const std::map<std::string, std::string> before = {{"FILES.PNX", ReadFile(busy + "/FILES.PNX")},
+                                                       {locked, ReadFile(busy + "/" + locked)}};
+    fs::remove(root_ / "ready");
+    fs::remove(root_ / "release");
+    FILE* holder = popen(
+        (ShellQuote(kWine) + " " + ShellQuote(helper) + " " +
+         ShellQuote(WinPath(busy + "/" + locked)) + " " + ShellQuote(WinPath(root_ / "ready")) +
+         " " + ShellQuote(WinPath(root_ / "release")) + " </dev/null")
+            .c_str(),
+        "r");
+    ASSERT_NE(holder, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(root_ / "ready") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool held = fs::exists(root_ / "ready");
+    RunResult run;
+    if (held) {
+      WriteFile(root_ / "AREAS.CTL",
+                ForWindows("DOWNLOAD $D/files/busy\r\nDOWNLOAD $D/files/free\r\n"));
+      run = Windows(
+          "ARC   ZIP type @BANNER@>>@NAME@\r\nFASTER\r\nFILEAREACTL $D/AREAS.CTL\r\n"
+          "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 1 new\r\n");
+    }
+    WriteFile(root_ / "release", "");
+    EXPECT_EQ(pclose(holder), 0);
+    ASSERT_TRUE(held) << "the helper took no lock";
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_NE(Log().find("! UNGUELTiGES VERZEiCHNiS! [" + Upcase(WinPath(busy)) + "\\]\r\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(ReadFile(busy + "/A.ZIP"), "a");
+    EXPECT_EQ(ReadFile(free + "/C.ZIP"), "cbanner\r\n");  // the run went on
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(busy)) left.insert(entry.path().filename());
+    std::set<std::string> expected = {"A.ZIP", "DONE.ZIP", "FILES.PNX", locked};
+    EXPECT_EQ(left, expected);
+    for (const auto& [file, bytes] : before) EXPECT_EQ(ReadFile(busy + "/" + file), bytes) << file;
+
+    // Without the lock the area is worked again.
+    ASSERT_EQ(Windows("ARC   ZIP type @BANNER@>>@NAME@\r\nFASTER\r\nFILEAREACTL $D/AREAS.CTL\r\n")
+                  .ExitCode,
+              0);
+    EXPECT_EQ(ReadFile(busy + "/A.ZIP"), "abanner\r\n");
+    EXPECT_EQ(ReadFile(busy + "/DONE.ZIP"), "done");
+  }
 }
 
 }  // namespace

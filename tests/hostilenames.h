@@ -88,6 +88,13 @@ inline std::vector<HostileName> HostileNames() {
       {"COM1.ZIP", W::LeftOut},
       {"lpt9.tar.ZIP", W::LeftOut},
       {"PRN .ZIP", W::LeftOut},
+      {"COM0.ZIP", W::LeftOut},
+      {"com\xC2\xB2.ZIP", W::LeftOut},  // COM², which code page 437 has
+      {"LPT\xC2\xB9.txt.ZIP", W::LeftOut},
+      {"LPT0.ZIP", W::LeftOut},
+      {"CONOUT$.ZIP", W::LeftOut},  // the console
+      {"conin$ .ZIP", W::LeftOut},
+      {"Clock$.ZIP", W::LeftOut},
       {"COM10.ZIP", W::Stamped},  // no device
       {"CONSOLE.ZIP", W::Stamped},
   };
