@@ -151,8 +151,8 @@ void TryPacker() {
   EndOnBreak();
   ShowName(FoundFile.Name);
   ShowStatus("CHANGiNG BANNER...");
-  const std::string archive = CurrentAreaPath() + FoundFile.Name;
   if (DryRun) {
+    const std::string archive = CurrentAreaPath() + FoundFile.Name;
     if (packer.ZipComment) {
       DryRunZipComment(archive);
     } else {
@@ -160,13 +160,7 @@ void TryPacker() {
     }
     return;
   }
-  SaveArchiveState(archive);
-  bool written = true;
-  if (packer.ZipComment ? StampInPlace(archive, written) : RunPacker(packer)) {
-    if (written) RestoreArchiveState(archive);
-    CountSuccess();
-  }
-  CommandFailed = false;
+  StampFoundArchive(CurrentPacker);
 }
 
 // A name that would name another file or a device here is not handed on.
@@ -261,6 +255,22 @@ void ProcessArea() {
 }
 
 }  // namespace
+
+ArchiveOutcome StampFoundArchive(int packer) {
+  const PackerEntry& entry = PackerTable.Packers[packer];
+  CurrentPacker = packer;
+  const std::string archive = CurrentAreaPath() + FoundFile.Name;
+  SaveArchiveState(archive);
+  bool written = true;
+  ArchiveOutcome outcome = ArchiveOutcome::kFailed;
+  if (entry.ZipComment ? StampInPlace(archive, written) : RunPacker(entry)) {
+    if (written) RestoreArchiveState(archive);
+    CountSuccess();
+    outcome = written ? ArchiveOutcome::kStamped : ArchiveOutcome::kAlreadyStamped;
+  }
+  CommandFailed = false;
+  return outcome;
+}
 
 const std::string& CurrentAreaPath() {
   return AreaList.Areas[CurrentArea];

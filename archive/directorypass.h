@@ -28,6 +28,17 @@ extern CountersRecord Counters;
 // The directory being worked on, with its closing separator.
 const std::string& CurrentAreaPath();
 
+enum class ArchiveOutcome {
+  kStamped,         // the packer succeeded (the archive carries the banner)
+  kAlreadyStamped,  // =ZIPCOMMENT found the banner there: nothing was written
+  kFailed,          // reported as a problem; the archive is as it was
+};
+
+// Hands the found file (FoundFile in the current area) to the packer: the
+// archive's state kept, the command or the in-place writer, and what a
+// stamped archive gets (its state back, the counter, the index, the log).
+ArchiveOutcome StampFoundArchive(int packer);
+
 // The status field says that the run ends, after the packer that runs.
 void ShowRunEnding();
 

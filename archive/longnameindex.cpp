@@ -33,18 +33,21 @@ bool HasShortForm(const std::string& name) {
 // The name of a record whose archive still exists, or "" for one that is
 // gone or belongs into "FILES.PNX". A record that is not UTF-8 is read as
 // code page 437 first, as earlier Windows versions wrote it, then as the
-// bytes of a POSIX name.
-std::string SurvivingName(const std::string& stored) {
+// bytes of a POSIX name. `dropGone` as for PrepareIndex.
+std::string SurvivingName(const std::string& stored, bool dropGone) {
   if (!DosIsUtf8(stored)) {
     const std::string name = DosNameFromCodePage(stored);
     if (!HasShortForm(name) && FileExists(CurrentAreaPath() + name)) return name;
   } else if (HasShortForm(stored)) {
     return std::string();
   }
+  // Keeping every entry (dropGone false), a name in the one form needs no
+  // look-up.
+  if (!dropGone) return stored;
   return FileExists(CurrentAreaPath() + stored) ? stored : std::string();
 }
 
-void ReadLongNames(DosHandle file) {
+void ReadLongNames(DosHandle file, bool dropGone) {
   uint8_t name[kLongNameCapacity];
   for (;;) {
     bool eof = true;
@@ -55,14 +58,14 @@ void ReadLongNames(DosHandle file) {
     CheckIo(DosReadRecords(file, name, length));
     if (length == 0) continue;
     const std::string found(reinterpret_cast<const char*>(name), length);
-    const std::string survivor = SurvivingName(found);
+    const std::string survivor = SurvivingName(found, dropGone);
     if (!survivor.empty()) AddToNameSet(survivor);
   }
 }
 
 }  // namespace
 
-bool PrepareLongNames() {
+bool PrepareLongNames(bool dropGone) {
   gHadLongNames = false;
   DosHandle file = -1;
   const int opened = DosOpenRecords(LongNamesPath(), 1, file);
@@ -70,7 +73,7 @@ bool PrepareLongNames() {
   if (opened != 0) return false;
   gHadLongNames = true;
   CheckIo(DosGetFileState(file, gLongNamesState));
-  ReadLongNames(file);
+  ReadLongNames(file, dropGone);
   CheckIo(DosClose(file));
   return true;
 }

@@ -24,7 +24,8 @@ constexpr int kLongNameCapacity = 255;
 // name set: the names whose archives still exist. False when something else
 // than a plain file stands under its name: the directory's index cannot be
 // used then.
-bool PrepareLongNames();
+// `dropGone` as for PrepareIndex.
+bool PrepareLongNames(bool dropGone);
 // Writes "FILES.PNL" anew from the long names of the name set, in their
 // order, through a new file put in its place in one step, with the owner and
 // mode of the file it replaces (of the new "FILES.PNX" when there was

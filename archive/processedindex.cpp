@@ -49,23 +49,28 @@ std::string RecordName(const uint8_t* record) {
 }
 
 // The name of an entry whose archive still exists, or "" for one that is
-// gone. A record holds the name in code page 437; one that an earlier
-// version wrote holds the name's own bytes (UTF-8), which count too.
-std::string SurvivingName(const std::string& stored) {
+// gone (`dropGone` as for PrepareIndex). A record holds the name in code
+// page 437; one that an earlier version wrote holds the name's own bytes
+// (UTF-8), which count too.
+std::string SurvivingName(const std::string& stored, bool dropGone) {
   const std::string name = DosNameFromCodePage(stored);
+  // Keeping every entry (dropGone false), a name that reads the same in
+  // both forms needs no look-up; only one whose two readings differ is
+  // looked up, to tell which of them it is.
+  if (!dropGone && name == stored) return name;
   if (FileExists(CurrentAreaPath() + name)) return name;
   if (name != stored && FileExists(CurrentAreaPath() + stored)) return stored;
-  return std::string();
+  return dropGone ? std::string() : name;
 }
 
 // Keeps an old entry whose archive still exists: the first 300 in memory,
 // the rest in the companion file. An entry in the old form is written in
 // code page 437 from now on, or, when the code page cannot hold it, left to
 // "FILES.PNL".
-void KeepEntry() {
+void KeepEntry(bool dropGone) {
   const uint8_t length = IndexBuffer[0];
   if (length == 0 || length > kIndexNameCapacity) return;
-  const std::string name = SurvivingName(RecordName(IndexBuffer));
+  const std::string name = SurvivingName(RecordName(IndexBuffer), dropGone);
   if (name.empty()) return;
   std::string codePage;
   if (DosCodePageName(name, kIndexNameCapacity, codePage)) {
@@ -100,13 +105,15 @@ bool GiveUpIndex(bool indexMade) {
 // that a run would create starts empty. A "FILES.$$$" or "FILES.PNL" that
 // is not a plain file leaves the area's index unusable too; a "FILES.PNX"
 // made for it is taken away again.
-bool PrepareIndex() {
+bool PrepareIndex(bool dropGone) {
   IndexCount = 0;
   ClearNameSet();
   gIndexFile = -1;
   gTempIndexFile = -1;
   if (DryRun) {
-    if (UnusableIndexFile(CurrentAreaPath()) != nullptr || !PrepareLongNames()) return false;
+    if (UnusableIndexFile(CurrentAreaPath()) != nullptr || !PrepareLongNames(dropGone)) {
+      return false;
+    }
     if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
       gIndexFile = -1;
       return true;
@@ -123,14 +130,14 @@ bool PrepareIndex() {
       return GiveUpIndex(made);
     }
     CheckIo(temp);
-    if (!PrepareLongNames()) return GiveUpIndex(made);
+    if (!PrepareLongNames(dropGone)) return GiveUpIndex(made);
   }
   for (;;) {
     bool eof = true;
     CheckIo(DosRecordEof(gIndexFile, eof));
     if (eof) break;
     CheckIo(DosReadRecord(gIndexFile, IndexBuffer));
-    KeepEntry();
+    KeepEntry(dropGone);
   }
   return true;
 }
@@ -151,6 +158,7 @@ bool IsIndexed(const std::string& name) {
 // once; any other stays in the name set until "FILES.PNL" is rebuilt.
 bool AddToIndex(const std::string& name) {
   if (name.empty() || name.size() > static_cast<std::size_t>(kLongNameCapacity)) return false;
+  if (NameSetHolds(name)) return true;
   std::string codePage;
   if (DosCodePageName(name, kIndexNameCapacity, codePage)) {
     IndexBuffer[0] = static_cast<uint8_t>(codePage.size());

@@ -29,14 +29,17 @@ extern int IndexCount;
 extern IndexName IndexBuffer;
 
 // Opens or creates the directory's index and reads it; false when
-// "FILES.PNX" can be neither opened nor created.
-bool PrepareIndex();
+// "FILES.PNX" can be neither opened nor created. A pass drops the entries
+// of archives that are gone (`dropGone`); stamping a single file keeps every
+// entry, so that it looks up no other name of the directory.
+bool PrepareIndex(bool dropGone = true);
 // The first of a directory's index files ("FILES.PNX", "FILES.$$$",
 // "FILES.PNL") that a run could not open or make there, judged without
 // writing anything; nullptr when it could use them all.
 const char* UnusableIndexFile(const std::string& dir);
 bool IsIndexed(const std::string& name);
-// Records the name; false for one that no index file can hold.
+// Records the name (once: a name recorded already stays one entry); false
+// for one that no index file can hold.
 bool AddToIndex(const std::string& name);
 // Writes the directory's index anew ("FILES.PNX" and "FILES.PNL") and
 // closes its files.

@@ -5,8 +5,10 @@
 #include "platform/dosservices.h"
 
 int RunProblemCount = 0;
+std::string LastRunProblem;
 
 void NoteRunProblem(const std::string& line) {
   ++RunProblemCount;
+  LastRunProblem = line;
   DosKeepFinalScreen(line);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 extern int RunProblemCount;
+extern std::string LastRunProblem;  // the line of the problem noted last
 
 // Notes the problem, in the line the log gets for it at level 1.
 void NoteRunProblem(const std::string& line);

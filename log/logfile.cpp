@@ -35,6 +35,16 @@ std::string ClockText(uint16_t hours, uint16_t minutes, uint16_t seconds) {
   return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds);
 }
 
+std::string ElapsedClockText(uint16_t fromHour, uint16_t fromMinute, uint16_t fromSecond,
+                             uint16_t toHour, uint16_t toMinute, uint16_t toSecond) {
+  constexpr int32_t kSecondsPerDay = 24 * 3600;
+  int32_t elapsed =
+      (toHour - fromHour) * 3600 + (toMinute - fromMinute) * 60 + (toSecond - fromSecond);
+  if (elapsed < 0) elapsed += kSecondsPerDay;
+  return ClockText(static_cast<uint16_t>(elapsed / 3600),
+                   static_cast<uint16_t>(elapsed % 3600 / 60), static_cast<uint16_t>(elapsed % 60));
+}
+
 std::string LogBarLine(uint16_t hour, uint16_t minute, uint16_t second, const std::string& tail) {
   return kLogBarOpen + LongToStr(RunDate.Day) + "." + LongToStr(RunDate.Month) + "." +
          LongToStr(RunDate.Year) + " " + ClockText(hour, minute, second) + tail + kLogBarClose;

@@ -11,6 +11,11 @@ extern int LogFile;  // handle of the open log
 // A time of day or a duration as hh:mm:ss, each part at least two digits.
 std::string ClockText(uint16_t hours, uint16_t minutes, uint16_t seconds);
 
+// The time from one time of day to a later one as hh:mm:ss; a pass that
+// went past midnight ended on the next day.
+std::string ElapsedClockText(uint16_t fromHour, uint16_t fromMinute, uint16_t fromSecond,
+                             uint16_t toHour, uint16_t toMinute, uint16_t toSecond);
+
 // The run header and the footer: the run's date and the time between the
 // bars, followed by `tail`.
 std::string LogBarLine(uint16_t hour, uint16_t minute, uint16_t second, const std::string& tail);

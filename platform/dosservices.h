@@ -261,6 +261,9 @@ constexpr int kDosAreaLocked = 33;
 // kDosAreaLocked when another run holds it. The end of the process lets go
 // of it too.
 int DosLockArea(const std::string& dir);
+// The same, but while another run holds the lock it waits for it, up to
+// `seconds` (or until a break comes), before it gives kDosAreaLocked.
+int DosLockAreaWaiting(const std::string& dir, int seconds);
 void DosUnlockArea();
 
 // ---- Directory search --------------------------------------------------------

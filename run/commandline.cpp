@@ -21,15 +21,18 @@ const OptionEntry kOptions[] = {
     {"--help", &CommandLineRecord::Help},   {"--version", &CommandLineRecord::Version},
     {"--check", &CommandLineRecord::Check}, {"--dry-run", &CommandLineRecord::DryRun},
     {"--quiet", &CommandLineRecord::Quiet}, {"--strict", &CommandLineRecord::Strict},
+    {"--stamp", &CommandLineRecord::Stamp},
 };
 
 const char* const kUsage = "Usage: pennonix [OPTION]... [CONFIG]";
+const char* const kStampUsage = "  or:  pennonix --stamp [OPTION]... [--config FILE] PATH...";
 const char* const kConfigOption = "--config";
 
 [[noreturn]] void UsageError(const std::string& problem) {
   DosSetScreenUse(DosScreenUse::Unused);
   DosPrintLine("pennonix: " + problem, true);
   DosPrintLine(kUsage, true);
+  DosPrintLine(kStampUsage, true);
   DosPrintLine("Try 'pennonix --help' for more information.", true);
   DosExit(1);
 }
@@ -125,9 +128,10 @@ std::string ConfigFileOfRun() {
 void PrintHelp() {
   static const char* const kHelp[] = {
       kUsage,
+      kStampUsage,
       "Stamps the board's banner into every archive of its download areas: each",
       "archive whose extension matches a packer of the configuration file CONFIG",
-      "is handed to that packer's command.",
+      "is handed to that packer's command. With --stamp, only the files PATH...",
       "",
       "  --config FILE  the configuration file (the same as CONFIG)",
       "  --check    read the configuration and the file-area list as a run would,",
@@ -137,9 +141,12 @@ void PrintHelp() {
       "             and print each command that would run",
       "  --quiet    print nothing when the run went through without a problem;",
       "             print the final screen and the problems' lines when",
-      "             anything went wrong (for cron)",
+      "             anything went wrong (for cron); with --stamp, only the",
+      "             lines of the files that could not be stamped",
       "  --strict   end with exit code 2 when the pass had a problem (each line",
       "             that --quiet prints after the screen)",
+      "  --stamp    stamp only the files PATH..., each where it lies, as the pass",
+      "             would; no screen, one line per file",
       "  --help     print this help and end",
       "  --version  print the version and end",
       "  --         end of the options (for a CONFIG that begins with \"-\")",
@@ -155,10 +162,12 @@ void PrintHelp() {
   }
   static const char* const kExitCodes[] = {
       "",
-      "Exit codes: 0 the pass ran (also when ended with Esc), or --check found",
-      "nothing; 1 the configuration, the banner or the file-area list cannot be",
-      "used, no packer is configured, --check found something, or the command",
-      "line is wrong; 2 --strict and the pass had a problem; 255 Ctrl-C or a",
+      "Exit codes: 0 the pass ran (also when ended with Esc), --check found",
+      "nothing, or --stamp stamped every file (or found the banner there, or no",
+      "packer for its extension); 1 the configuration, the banner or the",
+      "file-area list cannot be used, no packer is configured, --check found",
+      "something, or the command line is wrong; 2 --stamp could not stamp a",
+      "file, or --strict and the pass had a problem; 255 Ctrl-C or a",
       "termination signal; any other code is a runtime error (for example 101:",
       "the disk is full).",
       nullptr};

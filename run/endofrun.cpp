@@ -12,24 +12,13 @@
 #include "run/commandline.h"
 #include "screen/screenwriter.h"
 
-namespace {
-
-constexpr int32_t kSecondsPerDay = 24 * 3600;
-
-}  // namespace
-
 void FinishRun(uint8_t exitCode) {
   if (DryRun) FinishDryRun();
   const DosTime now = DosGetTime();
   const TimeOfDay endTime = {now.Hour, now.Minute, now.Second};
-  int32_t elapsed = (endTime.Hour - StartTime.Hour) * 3600 +
-                    (endTime.Minute - StartTime.Minute) * 60 + (endTime.Second - StartTime.Second);
-  // A pass that went past midnight ended on a later day than it began.
-  if (elapsed < 0) elapsed += kSecondsPerDay;
-  const auto hours = static_cast<uint16_t>(elapsed / 3600);
-  const auto minutes = static_cast<uint16_t>(elapsed % 3600 / 60);
-  const auto seconds = static_cast<uint16_t>(elapsed % 60);
-  const std::string elapsedText = ClockText(hours, minutes, seconds);
+  const std::string elapsedText =
+      ElapsedClockText(StartTime.Hour, StartTime.Minute, StartTime.Second, endTime.Hour,
+                       endTime.Minute, endTime.Second);
 
   if (RunSettings.LogLevel == 2) {
     if (LastKey == 27) {

@@ -5,6 +5,7 @@
 
 #include "archive/directorypass.h"
 #include "archive/dryrun.h"
+#include "archive/singlestamp.h"
 #include "archive/zipcomment.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
@@ -100,6 +101,7 @@ void RunPennonix(int argc, char** argv) {
     StopWithMessage("ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.", 1, 4);
   }
 
+  if (CommandLine.Stamp) StampFiles(CommandLine.Paths, CommandLine.Quiet);
   ProcessAreas();
   DosExit(0);
 }

@@ -160,7 +160,8 @@ TEST_F(WineTest, OptionsAnswerInLines) {
   } cases[] = {
       {"--version", 0, "pennonix 1.00\n", ""},
       {"--bogus", 1, "",
-       "pennonix: unknown option '--bogus'\nUsage: pennonix [OPTION]... [CONFIG]\nTry "
+       "pennonix: unknown option '--bogus'\nUsage: pennonix [OPTION]... [CONFIG]\n"
+       "  or:  pennonix --stamp [OPTION]... [--config FILE] PATH...\nTry "
        "'pennonix --help' for more information.\n"},
       {"--check " + winConfig, 0, "", ""},
       {"--dry-run " + winConfig, 0, "", ""},
