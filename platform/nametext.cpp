@@ -105,17 +105,29 @@ void AppendUtf8(char32_t code, std::string& out) {
   }
 }
 
+// Calls visit(code, byte) for each character of the text, in order: code is
+// the character of a UTF-8 sequence, or kNoCharacter for a byte that is no
+// part of one, which is `byte`. True when visit never answered false.
+template <typename Visit>
+bool EachCharacter(const std::string& text, Visit visit) {
+  for (size_t at = 0; at < text.size();) {
+    size_t length = 1;
+    const char32_t code = Utf8At(text, at, length);
+    if (!visit(code, static_cast<uint8_t>(text[at]))) return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::u32string TextCharacters(const std::string& text) {
   std::u32string chars;
   chars.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    size_t length = 1;
-    const char32_t code = Utf8At(text, at, length);
-    chars += code != kNoCharacter ? code : CodePage().Upper[static_cast<uint8_t>(text[at]) - 128];
-    at += length;
-  }
+  EachCharacter(text, [&chars](char32_t code, uint8_t byte) {
+    chars += code != kNoCharacter ? code : CodePage().Upper[byte - 128];
+    return true;
+  });
   return chars;
 }
 
@@ -127,46 +139,31 @@ std::string Utf8Text(const std::u32string& chars) {
 }
 
 bool DosIsUtf8(const std::string& text) {
-  for (size_t at = 0; at < text.size();) {
-    size_t length = 1;
-    if (Utf8At(text, at, length) == kNoCharacter) return false;
-    at += length;
-  }
-  return true;
+  return EachCharacter(text, [](char32_t code, uint8_t) { return code != kNoCharacter; });
 }
 
 std::string DosShownName(const std::string& text) {
   std::string shown;
   shown.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    size_t length = 1;
-    const char32_t code = Utf8At(text, at, length);
-    uint8_t byte = '?';
-    if (code == kNoCharacter) {
-      byte = static_cast<uint8_t>(text[at]);
-    } else if (!CodePageByte(code, byte)) {
-      byte = '?';
-    }
+  EachCharacter(text, [&shown](char32_t code, uint8_t byte) {
+    if (code != kNoCharacter && !CodePageByte(code, byte)) byte = '?';
     shown += static_cast<char>(byte);
-    at += length;
-  }
+    return true;
+  });
   return shown;
 }
 
 bool DosCodePageName(const std::string& name, size_t capacity, std::string& codePage) {
   codePage.clear();
-  for (size_t at = 0; at < name.size();) {
-    size_t length = 1;
-    const char32_t code = Utf8At(name, at, length);
-    uint8_t byte = 0;
+  const bool whole = EachCharacter(name, [&](char32_t code, uint8_t byte) {
     if (code == kNoCharacter || !CodePageByte(code, byte) || codePage.size() == capacity) {
-      codePage.clear();
       return false;
     }
     codePage += static_cast<char>(byte);
-    at += length;
-  }
-  return true;
+    return true;
+  });
+  if (!whole) codePage.clear();
+  return whole;
 }
 
 std::string DosNameFromCodePage(const std::string& codePage) {

@@ -48,23 +48,6 @@ constexpr size_t kMaxProblems = 1000;
 std::vector<std::string> gProblems;
 size_t gProblemsLeftOut = 0;
 
-// UTF-8 of a character of the Basic Multilingual Plane (all that code page
-// 437 has).
-std::string Utf8Of(char32_t code) {
-  std::string bytes;
-  if (code < 0x80) {
-    bytes += static_cast<char>(code);
-  } else if (code < 0x800) {
-    bytes += static_cast<char>(0xC0 | (code >> 6));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | (code >> 12));
-    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return bytes;
-}
-
 struct GlyphTable {
   char32_t Glyph[256];
   std::string Utf8[256];
@@ -72,7 +55,7 @@ struct GlyphTable {
     HostCodePageChars(Glyph);
     for (int c = 0; c < 0x20; ++c) Glyph[c] = kControlGlyphs[c];
     Glyph[0x7F] = kDeleteGlyph;
-    for (int c = 0; c < 256; ++c) Utf8[c] = Utf8Of(Glyph[c]);
+    for (int c = 0; c < 256; ++c) Utf8[c] = Utf8Text(std::u32string(1, Glyph[c]));
   }
 };
 
