@@ -4,7 +4,12 @@
 // literally and is back in the same place after it. Where the reading is not
 // sure what the interpreter would make of a value (a comment, a nested
 // substitution, a pending escape, a quote that never closes), the value is
-// refused: 123, invalid name.
+// refused: 123, invalid name. So is a value that a second reader would take
+// up after the interpreter has unquoted it: a program that reads its
+// arguments as a command once more (eval, sh -c, sudo, cmd /c, call ...),
+// a later command of the pipeline that reads the value as a command, and
+// every arithmetic context, where bash evaluates even a quoted value as
+// code.
 #include "platform/commandquoting.h"
 
 #include <algorithm>
@@ -13,6 +18,117 @@
 namespace {
 
 constexpr int kCannotQuote = 123;
+
+// ---- Second readers -------------------------------------------------------------
+
+// From where on a second reader reads the words of its command again.
+enum class Rereads {
+  Arguments,    // every word after its name
+  AfterDashC,   // the words after an option holding "c" (sh -c, bash -ec, flock -c)
+  AfterExec,    // the words after -exec, -execdir, -ok or -okdir (find)
+  AfterSplit,   // the words after -S (env, which splits that string into a command)
+  AfterSlashA,  // the words after /a (cmd.exe's set, which evaluates arithmetic)
+};
+
+struct SecondReader {
+  const char* Name;  // the command's name without its directory, lower case for cmd.exe
+  Rereads After;
+};
+
+// Programs and shell words that read their arguments again after the shell
+// has unquoted them, or evaluate them as arithmetic.
+constexpr SecondReader kShellReaders[] = {
+    {"eval", Rereads::Arguments},     {"trap", Rereads::Arguments},
+    {"let", Rereads::Arguments},      {"[[", Rereads::Arguments},
+    {"declare", Rereads::Arguments},  {"typeset", Rereads::Arguments},
+    {"local", Rereads::Arguments},    {"sudo", Rereads::Arguments},
+    {"doas", Rereads::Arguments},     {"su", Rereads::Arguments},
+    {"runuser", Rereads::Arguments},  {"ssh", Rereads::Arguments},
+    {"xargs", Rereads::Arguments},    {"watch", Rereads::Arguments},
+    {"parallel", Rereads::Arguments}, {"sh", Rereads::AfterDashC},
+    {"bash", Rereads::AfterDashC},    {"dash", Rereads::AfterDashC},
+    {"ksh", Rereads::AfterDashC},     {"mksh", Rereads::AfterDashC},
+    {"zsh", Rereads::AfterDashC},     {"ash", Rereads::AfterDashC},
+    {"yash", Rereads::AfterDashC},    {"posh", Rereads::AfterDashC},
+    {"busybox", Rereads::AfterDashC}, {"flock", Rereads::AfterDashC},
+    {"script", Rereads::AfterDashC},  {"find", Rereads::AfterExec},
+    {"env", Rereads::AfterSplit},
+};
+
+constexpr SecondReader kCmdReaders[] = {
+    {"cmd", Rereads::Arguments},       {"cmd.exe", Rereads::Arguments},
+    {"%comspec%", Rereads::Arguments}, {"call", Rereads::Arguments},
+    {"start", Rereads::Arguments},     {"for", Rereads::Arguments},
+    {"set", Rereads::AfterSlashA},
+};
+
+// Whether the word is the option after which the reader reads again.
+bool StartsRereading(Rereads after, const std::string& word) {
+  const bool shortOptions = word.size() >= 2 && word[0] == '-' && word[1] != '-';
+  switch (after) {
+    case Rereads::Arguments:
+      return true;
+    case Rereads::AfterDashC:
+      return (shortOptions && word.find('c') != std::string::npos) ||
+             word.rfind("--command", 0) == 0;
+    case Rereads::AfterExec:
+      return word == "-exec" || word == "-execdir" || word == "-ok" || word == "-okdir";
+    case Rereads::AfterSplit:
+      return (shortOptions && word.find('S') != std::string::npos) ||
+             word.rfind("--split-string", 0) == 0;
+    case Rereads::AfterSlashA:
+      return word.size() >= 2 && word[0] == '/' && (word[1] == 'a' || word[1] == 'A');
+  }
+  return false;
+}
+
+template <size_t N>
+const SecondReader* FindReader(const SecondReader (&readers)[N], const std::string& name) {
+  for (const SecondReader& reader : readers) {
+    if (name == reader.Name) return &reader;
+  }
+  return nullptr;
+}
+
+// Where a simple command stands with its second reader, if it has one.
+struct CommandRereading {
+  const SecondReader* Reader = nullptr;  // named in this command so far
+  bool Again = false;                    // from here on, its words are read again
+  bool AfterPipe = false;                // the command reads what a pipe gives it
+  bool ValueInPipeline = false;          // a value went to an earlier command of the pipeline
+  bool Refused = false;                  // a value went where it is read again
+  int Words = 0;                         // the words of the command read so far
+
+  // A word of the command, read whole, and the reader it names, if any.
+  void TakeWord(const std::string& word, const SecondReader* reader) {
+    ++Words;
+    if (Again) return;
+    if (Reader != nullptr && StartsRereading(Reader->After, word)) {
+      Again = true;
+      return;
+    }
+    if (reader == nullptr) return;
+    // A reader after a pipe reads the earlier commands' output, which may
+    // hold the value.
+    if (AfterPipe && ValueInPipeline) Refused = true;
+    Reader = reader;
+    Again = reader->After == Rereads::Arguments;
+  }
+  // Whether a value that stands in the word read so far would be read again.
+  bool ReadsAgain(const std::string& wordSoFar) const {
+    return Again || (Reader != nullptr && Reader->After != Rereads::Arguments &&
+                     !wordSoFar.empty() && StartsRereading(Reader->After, wordSoFar));
+  }
+  // The end of the command: at a pipe, the next command reads its output.
+  void End(bool pipe) {
+    const bool valueInPipeline = pipe && ValueInPipeline;
+    const bool refused = Refused;
+    *this = CommandRereading{};
+    AfterPipe = pipe;
+    ValueInPipeline = valueInPipeline;
+    Refused = refused;
+  }
+};
 
 // ---- The POSIX shell ----------------------------------------------------------
 
@@ -33,6 +149,8 @@ struct ShellReading {
   bool ParameterName = false;  // "$name" runs up to here: a letter would go on with it
   std::string Word;            // the word read so far, without its quotes
   size_t QuoteStart = 0;       // where the open quote began in the command
+  char Last = '\0';            // the character read before, outside quotes
+  CommandRereading Command;    // the simple command being read
 };
 
 bool IsNameStart(char c) {
@@ -44,6 +162,37 @@ bool IsNameChar(char c) {
 // Characters that end a word outside quotes.
 bool EndsWord(char c) {
   return std::strchr(" \t\n;&|()<>", c) != nullptr && c != '\0';
+}
+
+// The part of a word after its last slash: the name of a program.
+std::string ProgramName(const std::string& word) {
+  const size_t slash = word.find_last_of('/');
+  return slash == std::string::npos ? word : word.substr(slash + 1);
+}
+
+// A word read whole. A command named by a substitution alone ("$SHELL -c")
+// may be any shell.
+void FinishShellWord(ShellReading& reading) {
+  if (reading.Word.empty()) return;
+  const SecondReader* reader = FindReader(kShellReaders, ProgramName(reading.Word));
+  static constexpr SecondReader kSomeShell{"", Rereads::AfterDashC};
+  if (reader == nullptr && reading.Command.Words == 0 && reading.Word[0] == '\0') {
+    reader = &kSomeShell;
+  }
+  reading.Command.TakeWord(reading.Word, reader);
+  reading.Word.clear();
+}
+
+// A word with a subscript still open, "name[": bash evaluates a subscript as
+// arithmetic in an assignment and in every builtin that takes a variable's
+// name (read, unset, printf -v, test -v).
+bool OpenSubscript(const std::string& word) {
+  const size_t open = word.find('[');
+  if (open == 0 || open == std::string::npos || !IsNameStart(word[0])) return false;
+  for (size_t i = 1; i < open; ++i) {
+    if (!IsNameChar(word[i])) return false;
+  }
+  return word.find(']', open) == std::string::npos;
 }
 
 // The end (the closing character) of a substitution that holds nothing with
@@ -79,6 +228,10 @@ size_t ReadDollar(ShellReading& reading, const std::string& text, size_t at) {
     }
     return end;
   }
+  if (next == '[') {
+    reading.Place = ShellPlace::Unknown;  // $[...] is arithmetic
+    return text.size();
+  }
   if ((next == '\'' || next == '"') && reading.Place == ShellPlace::Outside) {
     reading.Place = ShellPlace::Unknown;  // $'...' and $"..." quote by rules of their own
     return text.size();
@@ -113,6 +266,7 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
       if (c == '\n') {
         reading.Place = ShellPlace::Outside;
         reading.InWord = false;
+        reading.Command.End(false);
       }
       return at;
     case ShellPlace::SingleQuotes:
@@ -150,12 +304,22 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
     reading.Place = ShellPlace::Comment;
     return at;
   }
+  const char last = reading.Last;
+  reading.Last = c;
+  if (c == '(' && at + 1 < text.size() && text[at + 1] == '(') {
+    reading.Place = ShellPlace::Unknown;  // ((...)) is arithmetic
+    return text.size();
+  }
   reading.InWord = !EndsWord(c);
   if (!reading.InWord) {
-    // "eval" reads its words as a command once more: a value after it would
-    // be read a second time, unquoted.
-    if (reading.Word == "eval") reading.Place = ShellPlace::Unknown;
-    reading.Word.clear();
+    FinishShellWord(reading);
+    const bool twice = at + 1 < text.size() && text[at + 1] == c;
+    if (c == '|' && !twice) {
+      reading.Command.End(true);
+    } else if (c == '|' || (c == '&' && last != '>' && last != '<') || std::strchr(";()\n", c)) {
+      reading.Command.End(false);
+      if (twice && (c == '|' || c == '&')) return at + 1;
+    }
   } else if (c == '$' || c == '`') {
     reading.Word.push_back('\0');
   } else if (c != '\'' && c != '"' && c != '\\') {
@@ -193,6 +357,8 @@ std::string InSingleQuotes(const std::string& value) {
 
 bool QuoteForShell(ShellReading& reading, const std::string& value, std::string& quoted) {
   if (reading.Escaped || reading.Dollar) return false;
+  if (reading.Command.ReadsAgain(reading.Word) || OpenSubscript(reading.Word)) return false;
+  reading.Command.ValueInPipeline = true;
   quoted.clear();
   switch (reading.Place) {
     case ShellPlace::Outside:
@@ -225,21 +391,69 @@ struct CmdReading {
   bool Caret = false;     // a caret outside quotes waits for its character
   int Percents = 0;       // an odd count: a variable's name is open
   size_t QuoteStart = 0;  // where the open quote began in the command
+  std::string Word;       // the word read so far, without its quotes
+  char Last = '\0';       // the character read before, outside quotes
+  CommandRereading Command;
 };
 
-void ReadCmdChar(CmdReading& reading, char c, size_t position) {
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A word read whole. Its name is what stands before a switch ("cmd/c"),
+// without the directory, in lower case; a switch in the same word counts
+// as the next word ("set/a").
+void FinishCmdWord(CmdReading& reading) {
+  if (reading.Word.empty()) return;
+  std::string word = reading.Word;
+  reading.Word.clear();
+  std::transform(word.begin(), word.end(), word.begin(), Lower);
+  const size_t slash = word.find('/', 1);
+  const std::string head = word.substr(0, slash);
+  const size_t backslash = head.find_last_of('\\');
+  const std::string name = backslash == std::string::npos ? head : head.substr(backslash + 1);
+  reading.Command.TakeWord(head, FindReader(kCmdReaders, name));
+  if (slash != std::string::npos) reading.Command.TakeWord(word.substr(slash), nullptr);
+}
+
+// Reads one character (two for "&&" and "||"); returns the index of the
+// last character taken.
+size_t ReadCmdChar(CmdReading& reading, const std::string& text, size_t at, size_t position) {
+  const char c = text[at];
   if (reading.Caret) {
     reading.Caret = false;
-    return;
+    reading.Word.push_back(c);
+    return at;
   }
   if (c == '"') {
     reading.InQuotes = !reading.InQuotes;
     reading.QuoteStart = position;
-  } else if (c == '^' && !reading.InQuotes) {
-    reading.Caret = true;
-  } else if (c == '%') {
-    ++reading.Percents;
+    return at;
   }
+  if (c == '%') ++reading.Percents;
+  if (reading.InQuotes) {
+    reading.Word.push_back(c);
+    return at;
+  }
+  if (c == '^') {
+    reading.Caret = true;
+    return at;
+  }
+  const char last = reading.Last;
+  reading.Last = c;
+  if (std::strchr(" \t,;=&|<>()\n", c) == nullptr) {
+    reading.Word.push_back(c);
+    return at;
+  }
+  FinishCmdWord(reading);
+  const bool twice = at + 1 < text.size() && text[at + 1] == c;
+  if (c == '|' && !twice) {
+    reading.Command.End(true);
+  } else if (c == '|' || (c == '&' && last != '>' && last != '<') || std::strchr("()\n", c)) {
+    reading.Command.End(false);
+    if (twice && (c == '|' || c == '&')) return at + 1;
+  }
+  return at;
 }
 
 // cmd.exe expands "%" even between quotes, a double quote ends them, and a
@@ -249,6 +463,10 @@ void ReadCmdChar(CmdReading& reading, char c, size_t position) {
 // way does not take that quote as part of the value.
 bool QuoteForCmd(CmdReading& reading, const std::string& value, std::string& quoted) {
   if (reading.Caret || reading.Percents % 2 != 0) return false;
+  std::string wordSoFar = reading.Word;
+  std::transform(wordSoFar.begin(), wordSoFar.end(), wordSoFar.begin(), Lower);
+  if (reading.Command.ReadsAgain(wordSoFar)) return false;
+  reading.Command.ValueInPipeline = true;
   for (char c : value) {
     if (c == '%' || c == '"' || static_cast<unsigned char>(c) < 0x20) return false;
   }
@@ -265,10 +483,12 @@ bool QuoteForCmd(CmdReading& reading, const std::string& value, std::string& quo
 
 // Joins the pieces with the reading and quoting of one interpreter. A value
 // that is refused goes in as it is, for the log; the result is then 123.
-// So is a value in a quote that the template never closes.
-template <typename Reading, typename ReadText, typename Quote, typename OpenQuote>
+// So is a value in a quote that the template never closes, and one that a
+// later command of its pipeline reads as a command.
+template <typename Reading, typename ReadText, typename Quote, typename OpenQuote,
+          typename FinishWord>
 int Join(const std::vector<DosCommandPiece>& pieces, std::string& command, ReadText readText,
-         Quote quote, OpenQuote openQuote) {
+         Quote quote, OpenQuote openQuote, FinishWord finishWord) {
   Reading reading;
   std::vector<size_t> quotedValues;  // where the quotes open that values stand in
   int result = 0;
@@ -293,6 +513,8 @@ int Join(const std::vector<DosCommandPiece>& pieces, std::string& command, ReadT
       std::find(quotedValues.begin(), quotedValues.end(), start) != quotedValues.end()) {
     result = kCannotQuote;
   }
+  finishWord(reading);  // the last word may name a reader of the pipeline
+  if (reading.Command.Refused) result = kCannotQuote;
   return result;
 }
 
@@ -311,18 +533,22 @@ int JoinShellCommand(const std::vector<DosCommandPiece>& pieces, std::string& co
         start = reading.QuoteStart;
         return reading.Place == ShellPlace::SingleQuotes ||
                reading.Place == ShellPlace::DoubleQuotes;
-      });
+      },
+      FinishShellWord);
 }
 
 int JoinCmdCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
   return Join<CmdReading>(
       pieces, command,
       [](CmdReading& reading, const std::string& text, size_t position) {
-        for (size_t at = 0; at < text.size(); ++at) ReadCmdChar(reading, text[at], position + at);
+        for (size_t at = 0; at < text.size(); ++at) {
+          at = ReadCmdChar(reading, text, at, position + at);
+        }
       },
       QuoteForCmd,
       [](const CmdReading& reading, size_t& start) {
         start = reading.QuoteStart;
         return reading.InQuotes;
-      });
+      },
+      FinishCmdWord);
 }

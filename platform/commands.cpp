@@ -5,7 +5,10 @@
 // second, see renderer.cpp), since the command may have written over it.
 // The command runs in a process group of its own, out of reach of the
 // terminal's Ctrl-C; a break while it runs is told to the caller, and from
-// the second one on the host interrupts the command's process group.
+// the second one on the host interrupts the command's process group. No
+// command is looked for in the current directory, which may be a download
+// area: the interpreter is named by an absolute path, and its PATH holds
+// only absolute directories.
 #include <cstdio>
 #include <string>
 
@@ -27,9 +30,33 @@ void BackFromCommand() {
 
 }  // namespace
 
+std::string InterpreterSearchPath(const std::string& path) {
+  const char separator = HostSearchPathSeparator();
+  std::string kept;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = path.find(separator, start);
+    const std::string entry = path.substr(start, end - start);
+    // Windows lets an entry stand in quotes; the quotes are no part of it.
+    std::string directory = entry;
+    if (directory.size() >= 2 && directory.front() == '"' && directory.back() == '"') {
+      directory = directory.substr(1, directory.size() - 2);
+    }
+    if (HostIsAbsolutePath(directory)) {
+      if (!kept.empty()) kept.push_back(separator);
+      kept += entry;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return kept.empty() ? std::string(DosNullDevice()) : kept;
+}
+
 int DosStartCommand(const std::string& interpreter, const std::string& command) {
   CheckBreak();
-  if (interpreter.empty()) return 2;
+  // An interpreter named without its directory would be looked for, and
+  // one named relatively found, in the current directory.
+  if (!HostIsAbsolutePath(interpreter)) return 2;
   PresentScreen();
   HostResetAttributes();
   // Where no screen is drawn (a quiet run), nothing would draw over the

@@ -164,6 +164,11 @@ int HostWaitInterpreter(int seenBreaks, int& exitStatus, int64_t timeoutMillisec
 // Interrupts the process group of the interpreter that runs: as Ctrl-C
 // would, or for good when `hard`.
 void HostInterruptInterpreter(bool hard);
+// Whether the path names its file without the current directory's help
+// (POSIX: it begins with "/"; Windows: a drive and a separator, or "\\").
+bool HostIsAbsolutePath(const std::string& path);
+// The character between the directories of PATH.
+char HostSearchPathSeparator();
 
 // ---- Screen (renderer.cpp) -------------------------------------------------
 
@@ -239,6 +244,14 @@ std::string ProgramNameArgument();
 // For a host that runs the program more than once in one process (the
 // memory host): forgets that the last run ended, and its run-time error.
 void ForgetProcessEnd();
+
+// ---- Commands (commands.cpp) -----------------------------------------------
+
+// The PATH that the interpreter gets for the program's own: without the
+// empty, "." and relative entries, where the interpreter would look for
+// commands in the current directory (a download area) or below it. When no
+// entry is left, the null device, which holds no command.
+std::string InterpreterSearchPath(const std::string& path);
 
 // ---- Screen (renderer.cpp) -------------------------------------------------
 

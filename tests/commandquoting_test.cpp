@@ -33,6 +33,42 @@ TEST(ShellQuoting, UnsafePlacesAreRefused) {
       "zip \"a\" \"@V@ @V@",          // ... after other values
       "eval zip @V@",                 // eval reads the value once more
       "cd /x && \"eval\" 'zip '@V@",  // ... also when its name is quoted
+      // Second interpreters, which read the value once more, unquoted.
+      "sh -c 'zip '@V@",
+      "bash -c \"zip @V@\"",
+      "/bin/dash -ec 'zip \"$1\"' sh @V@",
+      "ksh -c zip\\ @V@",
+      "zsh -c 'zip '@V@",
+      "busybox sh -c 'zip '@V@",
+      "bash -c'zip '@V@",  // the option and the script in one word
+      "su -c 'zip '@V@ bbs",
+      "sudo -u bbs zip @V@",
+      "ssh bbs zip @V@",
+      "xargs zip @V@",
+      "env LC_ALL=C sh -c 'zip '@V@",
+      "env -S 'zip @V@'",
+      "nice -n 5 /usr/bin/bash -c 'zip '@V@",
+      "find /files -exec zip @V@ {} \\;",
+      "$SHELL -c 'zip '@V@",
+      "\"$BASH\" -c 'zip '@V@",
+      "trap 'zip '@V@ EXIT",
+      "flock /run/x -c 'zip '@V@",
+      // A later command of the pipeline reads the value as a command.
+      "printf '%s\\n' @V@ | sh",
+      "echo @V@ | tee /dev/null | xargs zip",
+      // Arithmetic, where bash evaluates a quoted value as code.
+      "(( n = @V@ ))",
+      "for ((i = @V@; i < 2; i++)); do zip x; done",
+      "echo $(( @V@ + 1 ))",
+      "echo \"$(( @V@ ))\"",
+      "echo $[ @V@ ]",
+      "[[ @V@ -eq 1 ]] && zip x",
+      "let n=@V@",
+      "declare -i n=@V@",
+      "a[@V@]=1",
+      "printf -v 'a[@V@]' %s 1",
+      "unset \"a[@V@]\"",
+      "test -v a[@V@]",
   };
   for (const char* place : places) {
     std::string command;
@@ -54,6 +90,16 @@ TEST(ShellQuoting, QuotedForTheirPlace) {
       {"zip @V@ # comment after the value", "/b", "zip '/b' # comment after the value"},
       {"echo 'unclosed after' @V@ '", "v", "echo 'unclosed after' 'v' '"},
       {"evaluate @V@", "v", "evaluate 'v'"},
+      // Near second readers that read nothing again.
+      {"sh /usr/local/bin/stamp @V@", "v", "sh /usr/local/bin/stamp 'v'"},
+      {"sh -c true; zip @V@", "v", "sh -c true; zip 'v'"},
+      {"bash -c true && zip @V@", "v", "bash -c true && zip 'v'"},
+      {"zip @V@ 2>&1 | tee /dev/null", "v", "zip 'v' 2>&1 | tee /dev/null"},
+      {"find /x -name @V@", "v", "find /x -name 'v'"},
+      {"env LC_ALL=C zip @V@", "v", "env LC_ALL=C zip 'v'"},
+      {"x=@V@; zip \"$x\"", "v", "x='v'; zip \"$x\""},
+      {"zip [x]@V@", "v", "zip [x]'v'"},
+      {"sh -c true || zip @V@", "v", "sh -c true || zip 'v'"},
   };
   for (const auto& c : cases) {
     std::string command;
@@ -67,7 +113,8 @@ TEST(CmdQuoting, QuotedForTheirPlaceOrRefused) {
     const char* Template;
     const char* Value;
     int Code;
-    const char* Command;  // for the log when refused: the value as it is
+    const char* Command;  // for the log when refused: the value as it is, where
+                          // its own place is refused
   } cases[] = {
       {"zip @V@", "C:\\FILES\\A & B.ZIP", 0, "zip \"C:\\FILES\\A & B.ZIP\""},
       {"zip \"@V@\"", "C:\\FILES\\A & B.ZIP", 0, "zip \"C:\\FILES\\A & B.ZIP\""},
@@ -85,6 +132,24 @@ TEST(CmdQuoting, QuotedForTheirPlaceOrRefused) {
       {"zip %TEMP@V@%", "C:\\A.ZIP", 123, "zip %TEMPC:\\A.ZIP%"},  // in a variable's name
       {"zip \"@V@", "C:\\A.ZIP", 123, "zip \"C:\\A.ZIP"},          // a quote that never closes
       {"zip %TEMP%\\@V@", "A.ZIP", 0, "zip %TEMP%\\\"A.ZIP\""},
+      // Second interpreters, which read the value once more.
+      {"cmd /c type @V@", "C:\\A.ZIP", 123, "cmd /c type C:\\A.ZIP"},
+      {"CMD.EXE /K \"type @V@\"", "C:\\A.ZIP", 123, "CMD.EXE /K \"type C:\\A.ZIP\""},
+      {"C:\\WINDOWS\\system32\\cmd.exe /s /c type @V@", "A", 123,
+       "C:\\WINDOWS\\system32\\cmd.exe /s /c type A"},
+      {"%ComSpec% /r type @V@", "A", 123, "%ComSpec% /r type A"},
+      {"cmd/c type @V@", "A", 123, "cmd/c type A"},
+      {"call zip @V@", "A", 123, "call zip A"},
+      {"start \"\" /wait zip @V@", "A", 123, "start \"\" /wait zip A"},
+      {"for /f %a in ('type @V@') do echo", "A", 123, "for /f %a in ('type A') do echo"},
+      {"set /a n=@V@", "A", 123, "set /a n=A"},
+      {"set/a n=@V@", "A", 123, "set/a n=A"},
+      {"echo @V@ | cmd", "A", 123, "echo \"A\" | cmd"},
+      // ... and near ones that read nothing again.
+      {"type @V@ & cmd /c ver", "A", 0, "type \"A\" & cmd /c ver"},
+      {"set n=@V@", "A", 0, "set n=\"A\""},
+      {"echo @V@ | find \"x\"", "A", 0, "echo \"A\" | find \"x\""},
+      {"zip @V@ 2>&1 | more", "A", 0, "zip \"A\" 2>&1 | more"},
   };
   for (const auto& c : cases) {
     std::string command;

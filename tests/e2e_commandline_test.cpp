@@ -511,10 +511,10 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietProblemCase{
                           "NameWithAnEscape",
                           "\x1B[2J.ZIP",
-                          "ARC   ZIP false @NAME@\r\nARC   ZIP sh -c 'exit 3' @NAME@\r\n",
+                          "ARC   ZIP false @NAME@\r\nARC   ZIP test -n @NAME@ && exit 3\r\n",
                           "",
                           {"PACKER ERROR (#1): false '$D/\xE2\x86\x90[2J.ZIP'",
-                           "PACKER ERROR (#3): sh -c 'exit 3' '$D/\xE2\x86\x90[2J.ZIP'"}}),
+                           "PACKER ERROR (#3): test -n '$D/\xE2\x86\x90[2J.ZIP' && exit 3"}}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 // A stop ends with exit code 1: its screen is printed.

@@ -45,11 +45,13 @@ RunResult Split(RunResult result) {
   return result;
 }
 
-// Runs the Windows program under wine in `cwd` with the Windows words `args`.
-RunResult RunWindows(const std::string& args, const std::string& cwd) {
+// Runs the Windows program under wine in `cwd` with the Windows words `args`;
+// `env` goes in front of wine (VAR=value ...; WINEPATH puts directories in
+// front of the Windows PATH).
+RunResult RunWindows(const std::string& args, const std::string& cwd, const std::string& env = "") {
   RunResult result;
-  result.ExitCode = RunShell("cd " + ShellQuote(cwd) + " && " + ShellQuote(kWine) + " " +
-                                 ShellQuote(kWindowsProgram) + " " + args,
+  result.ExitCode = RunShell("cd " + ShellQuote(cwd) + " && " + env + " " + ShellQuote(kWine) +
+                                 " " + ShellQuote(kWindowsProgram) + " " + args,
                              &result.Output, &result.Errors);
   return Split(result);
 }
@@ -99,10 +101,20 @@ class WineTest : public ::testing::Test {
 
   // Runs the Windows build with the configuration, from the download
   // directory. A configuration without a BANNERFILE line gets the banner.
-  RunResult Windows(const std::string& config) {
+  RunResult Windows(const std::string& config, const std::string& env = "") {
     WriteFile(root_ / "WIN.CTL", ForWindows(WithBanner(config)));
-    return RunWindows(ShellQuote(WinPath(root_ / "WIN.CTL")), Files());
+    return RunWindows(ShellQuote(WinPath(root_ / "WIN.CTL")), Files(), env);
   }
+
+  // A directory on the Windows PATH with PWN.BAT, the trap that hostile
+  // names try to run: it leaves the file PWNED when it runs. Returns what
+  // puts the directory on the PATH of a run.
+  std::string TrapOnThePath() {
+    fs::create_directories(root_ / "trapbin");
+    WriteFile(root_ / "trapbin/PWN.BAT", "@echo ran>>\"" + WinPath(Trap()) + "\"\r\n");
+    return "WINEPATH=" + ShellQuote(WinPath(root_ / "trapbin"));
+  }
+  std::string Trap() const { return root_ / "PWNED"; }
   RunResult Linux(const std::string& config) {
     WriteFile(root_ / "LINUX.CTL", ForLinux(WithBanner(config)));
     return RunPennonix(ShellQuote(root_ / "LINUX.CTL"), Files());
@@ -304,12 +316,12 @@ bool LogHasLine(const std::string& log, const std::string& start, const std::str
 // Names that uploaders choose, under a bare, a single-quoted and a
 // double-quoted macro: cmd.exe runs nothing of a name, and a name that
 // cannot stand where its macro does is not handed on. "PWN.BAT", which the
-// names try to run, leaves a trap file; cmd.exe finds it in the current
-// directory. cmd.exe has no single quotes: there the value stands between
-// words, which "echo" shows.
+// names try to run, leaves a trap file; cmd.exe finds it on the PATH.
+// cmd.exe has no single quotes: there the value stands between words, which
+// "echo" shows.
 TEST_F(WineTest, HostileNamesInEveryPlace) {
-  const std::string trap = root_ / "PWNED";
-  WriteFile(Files() + "/PWN.BAT", "@echo ran>>\"" + WinPath(trap) + "\"\r\n");
+  const std::string trap = Trap();
+  const std::string trapPath = TrapOnThePath();
   const std::vector<HostileName> names = HostileNames();
   const struct {
     const char* Template;
@@ -323,8 +335,9 @@ TEST_F(WineTest, HostileNamesInEveryPlace) {
     SCOPED_TRACE(place.Template);
     for (const HostileName& name : names) WriteFile(Files() + "/" + name.Name, "x");
     fs::remove(root_ / "SEEN.TXT");
-    const RunResult run = Windows(std::string("ARC   ZIP ") + place.Template +
-                                  "\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 1 new\r\n");
+    const RunResult run = Windows(
+        std::string("ARC   ZIP ") + place.Template + "\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 1 new\r\n",
+        trapPath);
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
     const std::string log = Log();
     const std::string seen = ReadFile(root_ / "SEEN.TXT");

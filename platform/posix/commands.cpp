@@ -1,8 +1,9 @@
 // commands.cpp: the shell's quoting for commands, and the interpreter
 // started as "interpreter -c command" in a process group of its own, with its
-// input from the null device. The terminal's Ctrl-C reaches only the
-// program, which lets the command finish; the wait can tell a break from the
-// end of the command without missing either.
+// input from the null device and a PATH that holds absolute directories
+// only. The terminal's Ctrl-C reaches only the program, which lets the
+// command finish; the wait can tell a break from the end of the command
+// without missing either.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -12,10 +13,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/commandquoting.h"
 #include "platform/dosservices.h"
+#include "platform/host.h"
 #include "platform/posix/posixhost.h"
 
 extern char** environ;
@@ -43,6 +47,20 @@ void IgnoreQuit() {
 
 void RestoreQuit() {
   sigaction(SIGQUIT, &gSavedQuit, nullptr);
+}
+
+// The program's environment for the interpreter, with its PATH (when it
+// has one) cut to the absolute directories.
+std::vector<std::string> InterpreterEnvironment() {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "PATH=", 5) == 0) {
+      variables.push_back("PATH=" + InterpreterSearchPath(*variable + 5));
+    } else {
+      variables.emplace_back(*variable);
+    }
+  }
+  return variables;
 }
 
 // Starts the interpreter; returns posix_spawn's error number (glibc reports a
@@ -74,8 +92,13 @@ int Spawn(const std::string& interpreter, const std::string& command, pid_t& chi
   struct sigaction savedTtou {};
   sigaction(SIGTTOU, &ignore, &savedTtou);
   const char* argv[] = {interpreter.c_str(), "-c", command.c_str(), nullptr};
-  const int result = posix_spawnp(&child, interpreter.c_str(), &actions, &attributes,
-                                  const_cast<char* const*>(argv), environ);
+  const std::vector<std::string> variables = InterpreterEnvironment();
+  std::vector<const char*> environment;
+  for (const std::string& variable : variables) environment.push_back(variable.c_str());
+  environment.push_back(nullptr);
+  const int result =
+      posix_spawn(&child, interpreter.c_str(), &actions, &attributes,
+                  const_cast<char* const*>(argv), const_cast<char* const*>(environment.data()));
   sigaction(SIGTTOU, &savedTtou, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -107,6 +130,14 @@ void Forget() {
 
 int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
   return JoinShellCommand(pieces, command);
+}
+
+bool HostIsAbsolutePath(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
+
+char HostSearchPathSeparator() {
+  return ':';
 }
 
 int HostStartInterpreter(const std::string& interpreter, const std::string& command) {

@@ -1,11 +1,22 @@
 // commands.cpp: cmd.exe's quoting for commands, and the interpreter started
 // as `"interpreter" /V:OFF /S /C "command"` in a process group of its own,
 // with its input from the null device. The console's Ctrl-C reaches only the
-// program, which lets the command finish.
+// program, which lets the command finish. cmd.exe looks for a command in the
+// current directory before PATH, and the current directory may be a
+// download area, where an uploaded ZIP.BAT would stand in for the sysop's
+// zip: its environment tells it not to (NoDefaultCurrentDirectoryInExePath),
+// and its PATH holds only absolute directories. Wine's cmd.exe does not know
+// that variable and looks in the current directory all the same; under wine
+// the interpreter starts in the system directory, which no uploader can
+// write, and gets every path of a macro value whole.
+#include <algorithm>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/commandquoting.h"
 #include "platform/dosservices.h"
+#include "platform/host.h"
 #include "platform/win32/win32host.h"
 
 namespace {
@@ -38,10 +49,96 @@ void Forget() {
   gJob = nullptr;
 }
 
+// Whether the program runs under wine, whose ntdll says so.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The directory the interpreter starts in: the program's current one (none
+// given), or under wine the system directory. False when that cannot be
+// found.
+bool StartDirectory(std::wstring& directory) {
+  directory.clear();
+  if (!UnderWine()) return true;
+  std::wstring system(MAX_PATH, L'\0');
+  const UINT length = GetSystemDirectoryW(system.data(), static_cast<UINT>(system.size()));
+  if (length == 0 || length >= system.size()) return false;
+  directory.assign(system.data(), length);
+  return true;
+}
+
+// A relative path of a macro value made whole against the program's current
+// directory, for an interpreter that starts elsewhere. The null device and
+// an absolute path stay as they are.
+std::string WholePath(const std::string& value) {
+  if (value.empty() || HostIsAbsolutePath(value) || _stricmp(value.c_str(), "NUL") == 0) {
+    return value;
+  }
+  const std::wstring relative = Win32Wide(value);
+  const DWORD size = GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return value;
+  std::wstring whole(size, L'\0');
+  const DWORD length = GetFullPathNameW(relative.c_str(), size, whole.data(), nullptr);
+  if (length == 0 || length >= size) return value;
+  whole.resize(length);
+  return Win32DosPath(whole);
+}
+
+// The name of an environment entry: up to the "=" that does not begin it
+// (the current directories of the drives are kept as "=C:=C:\DIR").
+std::wstring VariableName(const std::wstring& entry) {
+  return entry.substr(0, entry.find(L'=', 1));
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return _wcsicmp(a.c_str(), b.c_str()) == 0;
+}
+
+// The program's environment for the interpreter, as the block that
+// CreateProcessW takes: PATH cut to its absolute directories, and
+// NoDefaultCurrentDirectoryInExePath set. The entries stay sorted by name,
+// as Windows keeps them.
+std::wstring InterpreterEnvironment() {
+  std::vector<std::wstring> entries;
+  if (LPWCH block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      entries.emplace_back(entry);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  const std::wstring noCurrent = L"NoDefaultCurrentDirectoryInExePath";
+  std::vector<std::wstring> kept;
+  for (const std::wstring& entry : entries) {
+    const std::wstring name = VariableName(entry);
+    if (SameName(name, noCurrent)) continue;
+    if (SameName(name, L"PATH") && name.size() < entry.size()) {
+      std::string path;
+      Win32Narrow(entry.substr(name.size() + 1), path);
+      kept.push_back(name + L"=" + Win32Wide(InterpreterSearchPath(path)));
+    } else {
+      kept.push_back(entry);
+    }
+  }
+  kept.push_back(noCurrent + L"=1");
+  std::stable_sort(kept.begin(), kept.end(), [](const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(VariableName(a).c_str(), VariableName(b).c_str()) < 0;
+  });
+  std::wstring environment;
+  for (const std::wstring& entry : kept) {
+    environment += entry;
+    environment.push_back(L'\0');
+  }
+  environment.push_back(L'\0');
+  return environment;
+}
+
 // Starts the interpreter in a process group of its own, which does not take
 // the console's Ctrl-C, suspended until it is in its job. Returns 0 or the
 // error code.
 int Start(const std::wstring& interpreter, std::wstring commandLine) {
+  std::wstring directory;
+  if (!StartDirectory(directory)) return Win32LastError();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
@@ -53,11 +150,13 @@ int Start(const std::wstring& interpreter, std::wstring commandLine) {
   startup.hStdInput = input == INVALID_HANDLE_VALUE ? nullptr : input;
   startup.hStdOutput = output;
   startup.hStdError = errors;
+  std::wstring environment = InterpreterEnvironment();
   // The child gets the system's handling of critical disk errors back.
-  const BOOL started =
-      CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     CREATE_DEFAULT_ERROR_MODE | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED,
-                     nullptr, nullptr, &startup, &gChild);
+  const BOOL started = CreateProcessW(
+      interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+      CREATE_DEFAULT_ERROR_MODE | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED |
+          CREATE_UNICODE_ENVIRONMENT,
+      environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &gChild);
   const int error = started ? 0 : Win32LastError();
   CloseIfOpen(input);
   CloseIfOpen(output);
@@ -78,7 +177,27 @@ int Start(const std::wstring& interpreter, std::wstring commandLine) {
 }  // namespace
 
 int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
-  return JoinCmdCommand(pieces, command);
+  if (!UnderWine()) return JoinCmdCommand(pieces, command);
+  std::vector<DosCommandPiece> whole = pieces;
+  for (DosCommandPiece& piece : whole) {
+    if (piece.IsValue) piece.Text = WholePath(piece.Text);
+  }
+  return JoinCmdCommand(whole, command);
+}
+
+// "C:\..." or "C:/...", or a network path "\\server\share\...". "C:DIR" and
+// "\DIR" depend on the current directory of a drive, or on the current drive.
+bool HostIsAbsolutePath(const std::string& path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && path[1] == ':' && separator(path[2])) {
+    const char drive = path[0];
+    return (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+  }
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+char HostSearchPathSeparator() {
+  return ';';
 }
 
 int HostStartInterpreter(const std::string& interpreter, const std::string& command) {

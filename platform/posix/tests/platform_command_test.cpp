@@ -84,6 +84,51 @@ TEST(CommandTest, InterpreterGetsDashCAndTheWholeCommand) {
       << "the environment reaches the interpreter and the command is one argument";
 }
 
+// The current directory may be a download area: a program an uploader put
+// there, or below it, is never what a command or the interpreter names. The
+// interpreter's PATH loses its empty, "." and relative entries, and an
+// interpreter must be named by an absolute path.
+TEST(CommandTest, NothingIsFoundInTheCurrentDirectory) {
+  TempDir scratch;
+  const std::string trap = scratch.Path("ran");
+  mkdir(scratch.Path("bin").c_str(), 0755);
+  for (const char* planted : {"pnxpack", "bin/pnxpack", "sh"}) {
+    WriteFile(scratch.Path(planted), "#!/bin/sh\necho ran >>" + trap + "\n");
+    chmod(scratch.Path(planted).c_str(), 0755);
+  }
+  const std::string savedPath = std::getenv("PATH");
+  const std::string savedDir = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.Dir());
+  const struct {
+    const char* Path;
+    const char* Seen;  // what the interpreter gets
+  } cases[] = {
+      {".:/usr/bin:/bin", "/usr/bin:/bin"},
+      {":/usr/bin:/bin", "/usr/bin:/bin"},
+      {"/usr/bin::/bin", "/usr/bin:/bin"},
+      {"/usr/bin:/bin:", "/usr/bin:/bin"},
+      {"bin:/usr/bin:./bin:../bin:/bin", "/usr/bin:/bin"},
+      {".", "/dev/null"},  // an empty PATH would be the current directory again
+      {"", "/dev/null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    setenv("PATH", c.Path, 1);
+    int status = -1;
+    EXPECT_EQ(RunToItsEnd("/bin/sh", "printf %s \"$PATH\" >seen; pnxpack", status), 0);
+    EXPECT_EQ(status, 127);
+    EXPECT_EQ(ReadFile(scratch.Path("seen")), c.Seen);
+  }
+  setenv("PATH", ".:/usr/bin:/bin", 1);
+  for (const char* interpreter : {"sh", "./sh", "bin/pnxpack"}) {
+    int status = -1;
+    EXPECT_EQ(RunToItsEnd(interpreter, "exit 0", status), 2) << interpreter;
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+  std::filesystem::current_path(savedDir);
+  EXPECT_FALSE(std::filesystem::exists(trap));
+}
+
 TEST(CommandTest, StandardInputIsTheNullDevice) {
   int status = -1;
   ASSERT_EQ(RunShell("test \"$(readlink /proc/self/fd/0)\" = /dev/null", status), 0);

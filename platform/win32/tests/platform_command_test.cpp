@@ -18,7 +18,7 @@ TEST(JoinCommand, DoubleQuotesOrRefusal) {
     std::string Quoted;
   } cases[] = {
       {"C:\\FILES\\A.ZIP", 0, "\"C:\\FILES\\A.ZIP\""},
-      {"A & B ^ (C) !D; <E>|F.ZIP", 0, "\"A & B ^ (C) !D; <E>|F.ZIP\""},
+      {"C:\\A & B ^ (C) !D; <E>|F.ZIP", 0, "\"C:\\A & B ^ (C) !D; <E>|F.ZIP\""},
       {"", 0, "\"\""},
       {"C:\\DIR\\", 0, "\"C:\\DIR\\\\\""},  // the closing quote stays a quote
       {"100%.ZIP", 123, ""},
