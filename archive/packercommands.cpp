@@ -24,7 +24,8 @@ constexpr int kCommandCut = 206;  // the file name or extension is too long
 
 }  // namespace
 
-ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
+ExpandedCommand ExpandTemplate(const std::string& commandTemplate, const std::string& banner,
+                               const std::string& name) {
   ExpandedCommand command;
   std::vector<DosCommandPiece> pieces;
   std::string ownText;  // the command without the macro values
@@ -49,14 +50,25 @@ ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
     if (inMacro) {
       macro.clear();
     } else if (macro == "BANNER") {
-      addValue(RunSettings.BannerPath);
+      addValue(banner);
     } else if (macro == "NAME") {
-      addValue(CurrentAreaPath() + FoundFile.Name);
+      addValue(name);
     }
   }
   command.RefusedCode = DosJoinCommand(pieces, command.Text);
   command.OwnRedirect = ContainsText(ownText, ">");
   return command;
+}
+
+ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
+  return ExpandTemplate(commandTemplate, RunSettings.BannerPath,
+                        CurrentAreaPath() + FoundFile.Name);
+}
+
+// A value of plain letters stands safely in every place that takes a value
+// at all.
+bool MacroInARefusedPlace(const std::string& commandTemplate) {
+  return ExpandTemplate(commandTemplate, "A", "A").RefusedCode != 0;
 }
 
 ExpandedCommand ExpandPacker(const PackerEntry& packer) {

@@ -18,7 +18,15 @@ extern bool CommandFailed;  // the interpreter could not be started
 extern int CommandError;    // why not: the system's error code
 extern int PackerStatus;    // exit status of a command that was started
 
+// The template with the banner path and the archive's full path for its
+// macros.
+ExpandedCommand ExpandTemplate(const std::string& commandTemplate, const std::string& banner,
+                               const std::string& name);
+// The same for the banner of the run and the found file.
 ExpandedCommand ExpandCommand(const std::string& commandTemplate);
+// Whether the template puts a macro where no value may stand (a second
+// reader, arithmetic, an open quote ...): every archive of it is refused.
+bool MacroInARefusedPlace(const std::string& commandTemplate);
 // The command of a packer for the found file; refused when its template was cut.
 ExpandedCommand ExpandPacker(const PackerEntry& packer);
 // The command as the interpreter gets it: with the output sent to the null

@@ -140,6 +140,8 @@ void ReadPacker(const std::string& line) {
   std::string word = entry.Command;
   while (!word.empty() && word.back() == ' ') word.pop_back();
   entry.ZipComment = !LineCut && Upcase(word) == kZipCommentCommand;
+  ConfigNotes.PackerLines.resize(static_cast<std::size_t>(PackerTable.PackerCount) + 1);
+  ConfigNotes.PackerLines[static_cast<std::size_t>(PackerTable.PackerCount)] = ConfigNotes.Line;
   NotePacker(line, entry);
 }
 

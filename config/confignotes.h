@@ -25,7 +25,8 @@ struct ConfigNotesRecord {
   int AreaListLine = 0;
   int LogLine = 0;
   int LogLevelLine = 0;
-  std::vector<int> AreaLines;  // the line of each area, numbered from 1
+  std::vector<int> AreaLines;    // the line of each area, numbered from 1
+  std::vector<int> PackerLines;  // the ARC line of each packer, numbered from 1
 };
 
 extern ConfigNotesRecord ConfigNotes;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/packercommands.h"
 #include "archive/processedindex.h"
 #include "archive/zipcomment.h"
 #include "config/arealist.h"
@@ -105,6 +106,12 @@ void ReportPackers() {
           (packer.ZipComment
                ? " (built in: the banner becomes the ZIP comment in place, no process is started)"
                : ""));
+    if (!packer.ZipComment && !packer.CommandCut && MacroInARefusedPlace(packer.Command)) {
+      AddFinding(ConfigPath, ConfigNotes.PackerLines[static_cast<std::size_t>(i)],
+                 "a macro stands where no name is safe (read again by a second interpreter or "
+                 "as arithmetic, after an escape, in a comment or an open quote): a run hands no "
+                 "archive to this packer (\"DOS ERROR (#123)\")");
+    }
   }
   if (PackerTable.PackerCount == 0) {
     AddFinding(ConfigPath, 0,

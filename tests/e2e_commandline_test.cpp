@@ -136,6 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"ZipCommentWithMore", "ARC   ZIP =ZIPCOMMENT @NAME@\r\n", "",
                     kConfig + ":1: =ZIPCOMMENT with more after it is a command for the "
                               "interpreter, which has no such program: write the word alone"},
+        FindingCase{"MacroAfterASecondInterpreter",
+                    std::string(kPacker) + "ARC   ARJ sh -c 'arj c '@NAME@\r\n", "",
+                    kConfig + ":2: a macro stands where no name is safe (read again by a second "
+                              "interpreter or as arithmetic, after an escape, in a comment or an "
+                              "open quote): a run hands no archive to this packer (\"DOS ERROR "
+                              "(#123)\")"},
+        FindingCase{"MacroInArithmetic", "ARC   ZIP (( n = @NAME@ ))\r\n", "",
+                    kConfig + ":1: a macro stands where no name is safe (read again by a second "
+                              "interpreter or as arithmetic, after an escape, in a comment or an "
+                              "open quote): a run hands no archive to this packer (\"DOS ERROR "
+                              "(#123)\")"},
         FindingCase{"ElevenPackers",
                     [] {
                       std::string lines;
