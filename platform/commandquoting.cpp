@@ -21,6 +21,12 @@ constexpr int kCannotQuote = 123;
 
 // ---- Second readers -------------------------------------------------------------
 
+// Whether a "&" after this character belongs to it ("2>&1", "<&", bash's
+// "|&") instead of ending a command.
+bool JoinsOperator(char last) {
+  return last == '>' || last == '<' || last == '|';
+}
+
 // From where on a second reader reads the words of its command again.
 enum class Rereads {
   Arguments,    // every word after its name
@@ -316,7 +322,7 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
     const bool twice = at + 1 < text.size() && text[at + 1] == c;
     if (c == '|' && !twice) {
       reading.Command.End(true);
-    } else if (c == '|' || (c == '&' && last != '>' && last != '<') || std::strchr(";()\n", c)) {
+    } else if (c == '|' || (c == '&' && !JoinsOperator(last)) || std::strchr(";()\n", c)) {
       reading.Command.End(false);
       if (twice && (c == '|' || c == '&')) return at + 1;
     }
@@ -449,7 +455,7 @@ size_t ReadCmdChar(CmdReading& reading, const std::string& text, size_t at, size
   const bool twice = at + 1 < text.size() && text[at + 1] == c;
   if (c == '|' && !twice) {
     reading.Command.End(true);
-  } else if (c == '|' || (c == '&' && last != '>' && last != '<') || std::strchr("()\n", c)) {
+  } else if (c == '|' || (c == '&' && !JoinsOperator(last)) || std::strchr("()\n", c)) {
     reading.Command.End(false);
     if (twice && (c == '|' || c == '&')) return at + 1;
   }

@@ -56,6 +56,7 @@ TEST(ShellQuoting, UnsafePlacesAreRefused) {
       // A later command of the pipeline reads the value as a command.
       "printf '%s\\n' @V@ | sh",
       "echo @V@ | tee /dev/null | xargs zip",
+      "echo @V@ |& bash",
       // Arithmetic, where bash evaluates a quoted value as code.
       "(( n = @V@ ))",
       "for ((i = @V@; i < 2; i++)); do zip x; done",

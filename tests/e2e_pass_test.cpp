@@ -215,6 +215,113 @@ TEST_F(PassTest, InterpreterFromComspec) {
   }
 }
 
+// ---- Where commands are found ------------------------------------------------
+
+// The area is the current directory, where an uploader put a program called
+// zip, and a "bin" below it with another; the sysop's PATH begins with ".",
+// an empty entry and "bin". The interpreter looks in none of them: the real
+// zip stamps every archive, and neither trap runs. An interpreter named
+// relatively, where an uploader put a "sh", is no interpreter at all.
+TEST_F(PassTest, NoCommandIsFoundInTheArea) {
+  const std::string trap = root_ / "PWNED";
+  fs::create_directories(Files() + "/bin");
+  for (const char* planted : {"zip", "bin/zip", "sh", "bin/sh"}) {
+    WriteFile(Files() + "/" + planted, "#!/bin/sh\necho ran >>" + ShellQuote(trap) + "\n");
+    fs::permissions(Files() + "/" + planted, fs::perms::owner_all);
+  }
+  const std::string path = "PATH=.::bin:\"$PATH\"";
+  for (const char* shell : {"unset COMSPEC;", "COMSPEC=/bin/bash", "COMSPEC=/bin/dash"}) {
+    SCOPED_TRACE(shell);
+    MakeZip(Files() + "/GAME.ZIP");
+    const RunResult run = Run(kZipLine, std::string(shell) + " " + path);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    EXPECT_EQ(ZipComment(Files() + "/GAME.ZIP"), kBannerShown);
+    EXPECT_EQ(Cells(run, 73, 13, 5), "    1");
+    fs::remove(Files() + "/GAME.ZIP");
+  }
+  for (const char* shell : {"COMSPEC=sh", "COMSPEC=./sh", "COMSPEC=bin/sh"}) {
+    SCOPED_TRACE(shell);
+    MakeZip(Files() + "/GAME.ZIP");
+    const RunResult run =
+        Run(std::string(kZipLine) + "LOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n",
+            std::string(shell) + " " + path);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+    EXPECT_EQ(ReadFile(root_ / "PASS.LOG").rfind("DOS ERROR (#2): zip -q -z ", 0), 0u)
+        << ReadFile(root_ / "PASS.LOG");
+    EXPECT_EQ(ZipComment(Files() + "/GAME.ZIP"), "");
+    fs::remove(Files() + "/GAME.ZIP");
+  }
+  EXPECT_FALSE(fs::exists(trap)) << ReadFile(trap);
+}
+
+// Templates that hand the name to a second reader (a shell's -c, eval, a
+// pipe into a shell, xargs, find -exec ...) or put it into arithmetic, where
+// bash runs a quoted value as code, against the names that uploaders choose,
+// under dash and bash: each of those templates is refused for every name,
+// and the near ones, which read nothing again, run for every name. "pwn",
+// which the names try to run, leaves a trap file; it never runs.
+TEST_F(PassTest, SecondReadersAndArithmeticRunNothing) {
+  const std::string bin = root_ / "bin";
+  fs::create_directories(bin);
+  const std::string trap = root_ / "PWNED";
+  WriteFile(bin + "/pwn", "#!/bin/sh\necho ran >>" + ShellQuote(trap) + "\n");
+  fs::permissions(bin + "/pwn", fs::perms::owner_all);
+  const std::vector<HostileName> names = HostileNames();
+  for (const HostileName& name : names) WriteFile(Files() + "/" + name.Name, "x");
+  const struct {
+    const char* Template;
+    bool Refused;
+  } templates[] = {
+      {"sh -c 'test -e '@NAME@", true},
+      {"bash -c \"test -e @NAME@\"", true},
+      {"/bin/dash -ec 'test -e \"$1\"' sh @NAME@", true},
+      {"env LC_ALL=C sh -c 'test -e '@NAME@", true},
+      {"$SHELL -c 'test -e '@NAME@", true},
+      {"eval test -e @NAME@", true},
+      {"printf '%s\\n' @NAME@ | sh", true},
+      {"printf '%s\\n' @NAME@ | xargs test -e", true},
+      {"find /dev/null -exec test -e @NAME@ \\;", true},
+      {"echo $(( @NAME@ ))", true},
+      {"echo $[ @NAME@ ]", true},
+      {"(( n = 1 )); test -e @NAME@", true},
+      {"[[ -e @NAME@ ]]", true},
+      {"let n=@NAME@", true},
+      {"declare -i n=@NAME@", true},
+      {"a[@NAME@]=1", true},
+      {"unset 'a[@NAME@]'", true},
+      {"sh /dev/null @NAME@", false},
+      {"printf '%s' @NAME@ | cat >/dev/null", false},
+      {"env LC_ALL=C test -e @NAME@", false},
+      {"n=@NAME@; test -e \"$n\"", false},
+      {"sh -c true && test -e @NAME@", false},
+      {"[ -e @NAME@ ] && printf %s @NAME@ >/dev/null", false},
+  };
+  const std::string count = std::to_string(names.size());
+  for (const char* shell : {"/bin/dash", "/bin/bash"}) {
+    for (const auto& place : templates) {
+      SCOPED_TRACE(std::string(shell) + ": " + place.Template);
+      const RunResult run = Run(std::string("ARC   ZIP ") + place.Template + "\r\nLOGFILE " +
+                                    root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n",
+                                "COMSPEC=" + std::string(shell) + " PATH=" + ShellQuote(bin) +
+                                    ":\"$PATH\" SHELL=" + shell);
+      EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+      const std::string log = ReadFile(root_ / "PASS.LOG");
+      size_t refused = 0;
+      for (size_t at = 0; (at = log.find("DOS ERROR (#123): ", at)) != std::string::npos; ++at) {
+        ++refused;
+      }
+      if (place.Refused) {
+        EXPECT_EQ(refused, names.size()) << log;
+        EXPECT_EQ(Cells(run, 73, 13, 5), "    0");
+      } else {
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(Cells(run, 73, 13, 5), std::string(5 - count.size(), ' ') + count);
+      }
+      EXPECT_FALSE(fs::exists(trap)) << ReadFile(trap);
+    }
+  }
+}
+
 // ---- Paths and lines that do not fit, files with a byte-order mark ---------
 
 // A path of exactly `length` characters below `base`, in names of at most

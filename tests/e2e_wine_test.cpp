@@ -56,12 +56,14 @@ RunResult RunWindows(const std::string& args, const std::string& cwd, const std:
   return Split(result);
 }
 
-// Runs a batch file through wine's cmd.exe.
-RunResult RunBatch(const std::string& batch, const std::string& cwd) {
+// Runs a batch file through wine's cmd.exe, named by its full path: wine
+// would take a CMD.EXE in `cwd` for "cmd". `env` as for RunWindows.
+RunResult RunBatch(const std::string& batch, const std::string& cwd, const std::string& env = "") {
   RunResult result;
-  result.ExitCode = RunShell("cd " + ShellQuote(cwd) + " && " + ShellQuote(kWine) + " cmd /c " +
-                                 ShellQuote(WinPath(batch)),
-                             &result.Output, &result.Errors);
+  result.ExitCode =
+      RunShell("cd " + ShellQuote(cwd) + " && " + env + " " + ShellQuote(kWine) +
+                   " 'C:\\windows\\system32\\cmd.exe' /c " + ShellQuote(WinPath(batch)),
+               &result.Output, &result.Errors);
   return Split(result);
 }
 
@@ -390,6 +392,160 @@ TEST_F(WineTest, WithoutComspecNoCommandStarts) {
   EXPECT_EQ(run.ExitCode, 0) << run.Errors;
   EXPECT_EQ(ReadFile(Files() + "/A.ZIP"), "x");
   EXPECT_EQ(Log().substr(0, 15), "DOS ERROR (#2):") << Log();
+}
+
+// ---- Where commands are found ------------------------------------------------
+
+// A Windows program that notes that it ran: its own path and its command
+// line go to the end of the file that PNX_RAN names. Built with mingw-w64,
+// which every Windows build has; empty when it cannot be built.
+std::string BuildRecorder(const std::string& dir) {
+  const std::string source = dir + "/recorder.c";
+  const std::string program = dir + "/recorder.exe";
+  WriteFile(source,
+            "#include <windows.h>\n#include <stdio.h>\n"
+            "int main(void) {\n"
+            "  char record[4096], self[MAX_PATH];\n"
+            "  DWORD n = GetEnvironmentVariableA(\"PNX_RAN\", record, sizeof record);\n"
+            "  if (n == 0 || n >= sizeof record) return 3;\n"
+            "  GetModuleFileNameA(NULL, self, MAX_PATH);\n"
+            "  FILE* f = fopen(record, \"a\");\n"
+            "  if (f == NULL) return 4;\n"
+            "  fprintf(f, \"%s|%s\\n\", self, GetCommandLineA());\n"
+            "  fclose(f);\n"
+            "  return 0;\n"
+            "}\n");
+  if (RunShell("x86_64-w64-mingw32-gcc -O -o " + ShellQuote(program) + " " + ShellQuote(source)) !=
+      0) {
+    return "";
+  }
+  return program;
+}
+
+// An uploader's ZIP.BAT, ZIP.CMD, ZIP.EXE and CMD.EXE in the download area
+// and in the current directory, the sysop's zip (a program that notes each
+// start) on an absolute PATH entry: cmd.exe runs the sysop's zip for every
+// archive, and none of the planted programs, with the area as the current
+// directory and with a file-area list run from another directory. A relative
+// COMSPEC, which would start the planted CMD.EXE, is no interpreter at all.
+TEST_F(WineTest, PlantedProgramsNeverStandInForThePacker) {
+  const std::string recorder = BuildRecorder(root_.Path().string());
+  if (recorder.empty()) GTEST_SKIP() << "mingw-w64 cannot build the recording program";
+  const std::string ran = root_ / "RAN.TXT";
+  fs::create_directories(root_ / "sysbin");
+  fs::copy_file(recorder, root_ / "sysbin/ZIP.EXE");
+  const std::string cwd = root_ / "cwd";
+  fs::create_directories(cwd);
+  for (const std::string& dir : {Files(), cwd}) {
+    for (const char* batch : {"ZIP.BAT", "ZIP.CMD"}) {
+      WriteFile(dir + "/" + batch,
+                std::string("@echo ") + batch + ">>\"" + WinPath(ran) + "\"\r\n");
+    }
+    for (const char* program : {"ZIP.EXE", "CMD.EXE"}) fs::copy_file(recorder, dir + "/" + program);
+  }
+  const std::string env =
+      "PNX_RAN=" + ShellQuote(WinPath(ran)) + " WINEPATH=" + ShellQuote(WinPath(root_ / "sysbin"));
+  const std::string zip = "ARC   ZIP zip -z @NAME@ < @BANNER@\r\n";
+  WriteFile(root_ / "AREAS.CTL", ForWindows("DOWNLOAD $D/files\r\n"));
+  const struct {
+    const char* Name;
+    std::string Config;
+    std::string From;
+  } cases[] = {
+      {"the area is the current directory", zip, Files()},
+      {"a file-area list", zip + "FILEAREACTL $D/AREAS.CTL\r\n", cwd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(ran);
+    for (const char* name : {"A.ZIP", "B.ZIP"}) WriteFile(Files() + "/" + name, "x");
+    WriteFile(root_ / "WIN.CTL", ForWindows(WithBanner(c.Config)));
+    const RunResult run = RunWindows(ShellQuote(WinPath(root_ / "WIN.CTL")), c.From, env);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    std::istringstream lines(ReadFile(ran));
+    int starts = 0;
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(Upcase(line.substr(0, line.find('|'))), Upcase(WinPath(root_ / "sysbin/ZIP.EXE")))
+          << line;
+      ++starts;
+    }
+    EXPECT_EQ(starts, 2) << ReadFile(ran);
+  }
+
+  fs::remove(ran);
+  WriteFile(root_ / "WIN.CTL",
+            ForWindows(WithBanner(zip + "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 1 new\r\n")));
+  for (const char* comspec : {"cmd.exe", "CMD", ".\\cmd.exe"}) {
+    SCOPED_TRACE(comspec);
+    WriteFile(root_ / "RUN.BAT", std::string("@set COMSPEC=") + comspec + "\r\n@" +
+                                     WinPath(kWindowsProgram) + " " + WinPath(root_ / "WIN.CTL") +
+                                     "\r\n");
+    const RunResult run = RunBatch(root_ / "RUN.BAT", Files(), env);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_EQ(Log().substr(0, 15), "DOS ERROR (#2):") << Log();
+  }
+  EXPECT_FALSE(fs::exists(ran)) << ReadFile(ran);
+}
+
+// Templates that hand the name to a second cmd.exe (cmd /c, %COMSPEC%, call,
+// start, for /f, a pipe into cmd) or into set /a's arithmetic, against the
+// names that uploaders choose: each is refused for every name it would hand
+// on, and the near ones run as usual. "PWN.BAT" on the PATH, which the names
+// try to run, never runs. --check names such a line.
+TEST_F(WineTest, SecondInterpretersRunNothing) {
+  const std::string trapPath = TrapOnThePath();
+  const std::vector<HostileName> names = HostileNames();
+  const struct {
+    const char* Template;
+    bool Refused;
+  } templates[] = {
+      {"cmd /c type @BANNER@>>@NAME@", true},
+      {"%COMSPEC% /s /c \"type @BANNER@>>@NAME@\"", true},
+      {"C:\\windows\\system32\\CMD.EXE /k type @BANNER@>>@NAME@", true},
+      {"call type @BANNER@>>@NAME@", true},
+      {"start /b /wait type @BANNER@>>@NAME@", true},
+      {"for /f %a in ('echo @NAME@') do type @BANNER@>>%a", true},
+      {"echo @NAME@ | cmd", true},
+      {"set /a n=@NAME@ >NUL", true},
+      {"type @BANNER@>>@NAME@ & cmd /c ver >NUL", false},
+  };
+  for (const auto& place : templates) {
+    SCOPED_TRACE(place.Template);
+    for (const HostileName& name : names) WriteFile(Files() + "/" + name.Name, "x");
+    const std::string config =
+        std::string("ARC   ZIP ") + place.Template + "\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 1 new\r\n";
+    const RunResult run = Windows(config, trapPath);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string log = Log();
+    for (const HostileName& name : names) {
+      SCOPED_TRACE(testing::PrintToString(name.Name));
+      const std::string path = WinFiles() + "\\" + name.Name;
+      const std::string content = ReadFile(Files() + "/" + name.Name);
+      const bool handedOn = name.Windows == WindowsOutcome::Stamped ||
+                            name.Windows == WindowsOutcome::PackerFails ||
+                            name.Windows == WindowsOutcome::Refused;
+      if (handedOn && (place.Refused || name.Windows == WindowsOutcome::Refused)) {
+        EXPECT_EQ(content, "x");
+        // The log has names in code page 437: only ASCII names compare.
+        const bool ascii = std::all_of(name.Name.begin(), name.Name.end(),
+                                       [](char c) { return c > 0 && c < 0x7F; });
+        if (ascii) {
+          EXPECT_TRUE(LogHasLine(log, "DOS ERROR (#123): ", LoggedName(path))) << log;
+        }
+      } else if (name.Windows == WindowsOutcome::Stamped) {
+        EXPECT_EQ(content, "xbanner\r\n");
+      } else {
+        EXPECT_EQ(content, "x");
+      }
+    }
+    const RunResult check =
+        RunWindows("--check " + ShellQuote(WinPath(root_ / "WIN.CTL")), Files(), trapPath);
+    EXPECT_EQ(check.ExitCode, place.Refused ? 1 : 0) << check.Output;
+    EXPECT_EQ(check.Output.find("a run hands no archive to this packer") != std::string::npos,
+              place.Refused)
+        << check.Output;
+    EXPECT_FALSE(fs::exists(Trap())) << ReadFile(Trap());
+  }
 }
 
 // ---- Fast mode and the log ---------------------------------------------------------
