@@ -319,6 +319,10 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
   reading.InWord = !EndsWord(c);
   if (!reading.InWord) {
     FinishShellWord(reading);
+    // A here-string is the input of the command: a shell reads it as one.
+    if (c == '<' && text.compare(at, 3, "<<<") == 0 && reading.Command.Reader != nullptr) {
+      reading.Command.Again = true;
+    }
     const bool twice = at + 1 < text.size() && text[at + 1] == c;
     if (c == '|' && !twice) {
       reading.Command.End(true);

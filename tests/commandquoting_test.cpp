@@ -57,6 +57,7 @@ TEST(ShellQuoting, UnsafePlacesAreRefused) {
       "printf '%s\\n' @V@ | sh",
       "echo @V@ | tee /dev/null | xargs zip",
       "echo @V@ |& bash",
+      "bash <<< 'zip '@V@",
       // Arithmetic, where bash evaluates a quoted value as code.
       "(( n = @V@ ))",
       "for ((i = @V@; i < 2; i++)); do zip x; done",
@@ -100,6 +101,7 @@ TEST(ShellQuoting, QuotedForTheirPlace) {
       {"env LC_ALL=C zip @V@", "v", "env LC_ALL=C zip 'v'"},
       {"x=@V@; zip \"$x\"", "v", "x='v'; zip \"$x\""},
       {"zip [x]@V@", "v", "zip [x]'v'"},
+      {"cat <<< @V@", "v", "cat <<< 'v'"},
       {"sh -c true || zip @V@", "v", "sh -c true || zip 'v'"},
   };
   for (const auto& c : cases) {
