@@ -258,10 +258,10 @@ TEST_F(StampTest, FilesThatCannotBeStampedAreSaidAndLeftAlone) {
 // it; the archive is not indexed, so the nightly pass tries it again.
 TEST_F(StampTest, AFailedPackerIsItsErrorLine) {
   MakeArchive("GAME.ARJ");
-  WriteConfig("ARC   ARJ sh -c 'exit 12' @NAME@\r\n", true);
+  WriteConfig("ARC   ARJ test -n @NAME@ && exit 12\r\n", true);
   const RunResult run = Stamp("GAME.ARJ");
   EXPECT_EQ(run.ExitCode, 2);
-  const std::string line = "PACKER ERROR (#12): sh -c 'exit 12' '" + Area() + "/GAME.ARJ'";
+  const std::string line = "PACKER ERROR (#12): test -n '" + Area() + "/GAME.ARJ' && exit 12";
   EXPECT_EQ(run.Output, "GAME.ARJ: " + line + "\n");
   EXPECT_NE(ReadFile(Log()).find(line + "\r\n"), std::string::npos) << ReadFile(Log());
   EXPECT_EQ(ReadFile(Area() + "/FILES.PNX"), "");
