@@ -41,9 +41,9 @@ struct OwnedFd {
 };
 
 // open, again after a signal unless a break is pending; -1 with errno set.
-int OpenRetried(const std::string& path, int flags, mode_t mode = 0) {
+int OpenRetried(int dir, const std::string& name, int flags, mode_t mode = 0) {
   for (;;) {
-    const int fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+    const int fd = openat(dir, name.c_str(), flags | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EINTR || !PosixRetryAfterSignal()) return fd;
   }
 }
@@ -64,22 +64,22 @@ bool PlainFile(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
+// openat, again after a signal unless a break is pending; -1 with errno set
+// on failure.
+int OpenAt(int dir, const std::string& name, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = openat(dir, name.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR || PosixInterrupted()) return fd;
+  }
+}
+
 // What is under the name now: 0 and `info`, 2 when nothing is, or the
 // refusal or error.
-int LookAt(const std::string& path, struct stat& info) {
-  OwnedFd seen(OpenRetried(path, O_PATH | O_NOFOLLOW));
+int LookAt(const PosixPlace& place, struct stat& info) {
+  OwnedFd seen(OpenRetried(place.Dir, place.Name, O_PATH | O_NOFOLLOW));
   if (seen.Fd < 0) return PosixErrorCode(errno);
   if (fstat(seen.Fd, &info) != 0) return PosixErrorCode(errno);
   return PlainFile(info) ? 0 : kRefused;
-}
-
-// openat, again after a signal unless a break is pending; -1 with errno set
-// on failure.
-int OpenAt(int dir, const std::string& name, int flags) {
-  for (;;) {
-    const int fd = openat(dir, name.c_str(), flags | O_CLOEXEC);
-    if (fd >= 0 || errno != EINTR || PosixInterrupted()) return fd;
-  }
 }
 
 // The directory part of a path (what a name is opened in) and its last name.
@@ -117,14 +117,21 @@ bool LinksMayBeFollowed(const std::vector<uid_t>& linkOwners, uid_t fileOwner) {
   return true;
 }
 
-// Follows the symbolic links of the path one at a time, each read through
-// its own descriptor, to what is at their end: its directory, name and state,
-// and the owners of the links on the way. Returns 0 or the error code.
-int FollowLinks(const std::string& path, OwnedFd& dir, std::string& name, struct stat& info,
-                std::vector<uid_t>& linkOwners) {
+// Follows the symbolic links of the name in the directory (AT_FDCWD: of
+// the path) one at a time, each read through its own descriptor, to what is
+// at their end: its directory, name and state, and the owners of the links on
+// the way. Returns 0 or the error code; 2 with the directory and name where
+// nothing is at the end.
+int FollowLinks(int start, const std::string& path, OwnedFd& dir, std::string& name,
+                struct stat& info, std::vector<uid_t>& linkOwners) {
   std::string dirName;
-  SplitLast(path, dirName, name);
-  dir.Reset(OpenAt(AT_FDCWD, dirName, O_PATH | O_DIRECTORY));
+  if (start == AT_FDCWD) {
+    SplitLast(path, dirName, name);
+  } else {
+    dirName = ".";
+    name = path;
+  }
+  dir.Reset(OpenAt(start, dirName, O_PATH | O_DIRECTORY));
   if (dir.Fd < 0) return PosixErrorCode(errno);
   for (int links = 0;; ++links) {
     if (name.empty()) return kRefused;  // the path names a directory
@@ -140,7 +147,11 @@ int FollowLinks(const std::string& path, OwnedFd& dir, std::string& name, struct
     SplitLast(target, targetDir, name);
     // A relative target is read from the directory that holds the link.
     const int next = OpenAt(dir.Fd, targetDir, O_PATH | O_DIRECTORY);
-    if (next < 0) return PosixErrorCode(errno);
+    if (next < 0) {
+      const int error = PosixErrorCode(errno);
+      name.clear();  // nothing is at the end, and no directory to make it in
+      return error;
+    }
     dir.Reset(next);
   }
 }
@@ -168,6 +179,26 @@ int OpenChecked(int dir, const std::string& name, const struct stat& seen, bool 
   return 0;
 }
 
+// A file that a root run makes in a directory gets the directory's owner and
+// group: the board's user must be able to work on it in a later run of its
+// own.
+void OwnAsDirectory(int fd, const PosixPlace& place) {
+  if (geteuid() != 0) return;
+  struct stat dir {};
+  int looked;
+  if (place.InArea) {
+    looked = fstat(place.Dir, &dir);
+  } else {
+    std::string dirName;
+    std::string name;
+    SplitLast(place.Name, dirName, name);
+    looked = stat(dirName.c_str(), &dir);
+  }
+  if (looked != 0) return;
+  const int owned = fchown(fd, dir.st_uid, dir.st_gid);
+  static_cast<void>(owned);
+}
+
 constexpr int64_t kNanosPerSecond = 1000000000;
 
 int64_t Nanoseconds(const struct timespec& time) {
@@ -190,51 +221,109 @@ struct timespec TimeSpec(int64_t nanoseconds) {
 }  // namespace
 
 int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
+  PosixPlace place;
+  if (int error = PosixFindPlace(path, place)) return error;
   const bool writes = mode != HostOpenMode::Read;
-  struct stat seen {};
-  bool exists = false;
-  if (mode != HostOpenMode::CreateNew) {
-    const int looked = LookAt(path, seen);
-    if (looked != 0 && !(looked == 2 && HostModeMakes(mode))) return looked;
-    exists = looked == 0;
-    if (exists && writes && PosixReadOnly(seen)) return kRefused;
+  // A name that was free when it was looked at is made new (O_EXCL): a file
+  // put there meanwhile is looked at again, never taken for one of ours.
+  for (int tries = 0;; ++tries) {
+    struct stat seen {};
+    bool exists = false;
+    if (mode != HostOpenMode::CreateNew) {
+      const int looked = LookAt(place, seen);
+      if (looked != 0 && !(looked == 2 && HostModeMakes(mode))) return looked;
+      exists = looked == 0;
+      if (exists && writes && PosixReadOnly(seen)) return kRefused;
+    }
+    const int flags = AccessFlags(mode) | (exists ? 0 : O_EXCL);
+    OwnedFd file(
+        OpenRetried(place.Dir, place.Name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
+    if (file.Fd < 0) {
+      if (errno == EEXIST && mode == HostOpenMode::CreateNew) return kNameTaken;
+      if (errno == EEXIST && tries < 2) continue;
+      // A link, a FIFO without a reader, a directory put there meanwhile.
+      if (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EEXIST) return kRefused;
+      return PosixErrorCode(errno);
+    }
+    struct stat info {};
+    if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
+    if (!PlainFile(info) || (exists && !SameFile(info, seen))) return kRefused;
+    if (!exists) OwnAsDirectory(file.Fd, place);
+    const int now = fcntl(file.Fd, F_GETFL);
+    if (now < 0 || fcntl(file.Fd, F_SETFL, now & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
+    if (HostModeEmpties(mode) && info.st_size != 0 && ftruncate(file.Fd, 0) != 0) {
+      return PosixErrorCode(errno);
+    }
+    fd = file.Release();
+    return 0;
   }
-  OwnedFd file(OpenRetried(path, AccessFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
-  if (file.Fd < 0) {
-    if (errno == EEXIST && mode == HostOpenMode::CreateNew) return kNameTaken;
-    // A link, a FIFO without a reader, a directory put there meanwhile.
-    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return kRefused;
-    return PosixErrorCode(errno);
-  }
-  struct stat info {};
-  if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
-  if (!PlainFile(info) || (exists && !SameFile(info, seen))) return kRefused;
-  const int flags = fcntl(file.Fd, F_GETFL);
-  if (flags < 0 || fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
-  if (HostModeEmpties(mode) && info.st_size != 0 && ftruncate(file.Fd, 0) != 0) {
-    return PosixErrorCode(errno);
-  }
-  fd = file.Release();
-  return 0;
 }
 
 int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd) {
+  PosixPlace place;
+  if (int error = PosixFindPlace(path, place)) return error;
   OwnedFd dir(-1);
   std::string name;
   struct stat info {};
   std::vector<uid_t> linkOwners;
-  if (int error = FollowLinks(path, dir, name, info, linkOwners)) return error;
+  if (int error = FollowLinks(place.Dir, place.Name, dir, name, info, linkOwners)) return error;
   if (!PlainFile(info)) return kRefused;
   return OpenChecked(dir.Fd, name, info, write, linkOwners, fd);
 }
 
-bool PosixLinkLeadsToAFile(const std::string& path) {
+bool PosixLinkLeadsToAFile(int start, const std::string& name) {
+  OwnedFd dir(-1);
+  std::string last;
+  struct stat info {};
+  std::vector<uid_t> linkOwners;
+  return FollowLinks(start, name, dir, last, info, linkOwners) == 0 && S_ISREG(info.st_mode) &&
+         LinksMayBeFollowed(linkOwners, info.st_uid);
+}
+
+int PosixOpenWritten(const std::string& path, int flags, int& fd) {
   OwnedFd dir(-1);
   std::string name;
   struct stat info {};
   std::vector<uid_t> linkOwners;
-  return FollowLinks(path, dir, name, info, linkOwners) == 0 && S_ISREG(info.st_mode) &&
-         LinksMayBeFollowed(linkOwners, info.st_uid);
+  const int followed = FollowLinks(AT_FDCWD, path, dir, name, info, linkOwners);
+  const bool missing = followed == 2 && (flags & O_CREAT) != 0 && dir.Fd >= 0 && !name.empty();
+  if (followed != 0 && !missing) return followed;
+  if (!missing && S_ISDIR(info.st_mode)) return kRefused;
+  if (!missing && S_ISREG(info.st_mode) && PosixReadOnly(info)) return kRefused;
+  // A file still to be made at the end of links: only through links of the
+  // user running the program, since it has no owner yet to compare with.
+  if (!LinksMayBeFollowed(linkOwners, missing ? geteuid() : info.st_uid)) return kRefused;
+  const int open = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NOCTTY;
+  bool made = false;
+  OwnedFd file(-1);
+  if (missing) {
+    file.Reset(OpenAt(dir.Fd, name, open | O_EXCL, 0666));
+    made = file.Fd >= 0;
+  }
+  // A file that came meanwhile is opened as one that was there.
+  if (!made) file.Reset(OpenAt(dir.Fd, name, open & ~O_CREAT));
+  if (file.Fd < 0) return errno == ELOOP ? kRefused : PosixErrorCode(errno);
+  struct stat opened {};
+  if (fstat(file.Fd, &opened) != 0) return PosixErrorCode(errno);
+  if (S_ISDIR(opened.st_mode)) return kRefused;
+  if (!missing && !SameFile(opened, info)) return kRefused;
+  if (!LinksMayBeFollowed(linkOwners, opened.st_uid)) return kRefused;
+  if (!made && S_ISREG(opened.st_mode) && (open & O_ACCMODE) != O_RDONLY && PosixReadOnly(opened)) {
+    return kRefused;
+  }
+  if (made && geteuid() == 0) {
+    struct stat parent {};
+    if (fstat(dir.Fd, &parent) == 0) {
+      const int owned = fchown(file.Fd, parent.st_uid, parent.st_gid);
+      static_cast<void>(owned);
+    }
+  }
+  if ((flags & O_TRUNC) != 0 && S_ISREG(opened.st_mode) && opened.st_size != 0 &&
+      ftruncate(file.Fd, 0) != 0) {
+    return PosixErrorCode(errno);
+  }
+  fd = file.Release();
+  return 0;
 }
 
 int HostGetFileState(HostFd fd, DosFileState& state) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -15,7 +16,6 @@ namespace {
 
 struct OpenSearch {
   DIR* Dir = nullptr;
-  std::string DirPath;  // the directory with its closing slash
   std::string Pattern;  // "" for every name
 };
 
@@ -29,7 +29,7 @@ bool IsPlainFile(const OpenSearch& search, const dirent& entry) {
   struct stat info {};
   if (fstatat(dirfd(search.Dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISREG(info.st_mode)) return true;
-  return S_ISLNK(info.st_mode) && PosixLinkLeadsToAFile(search.DirPath + entry.d_name);
+  return S_ISLNK(info.st_mode) && PosixLinkLeadsToAFile(dirfd(search.Dir), entry.d_name);
 }
 
 bool Wanted(const OpenSearch& search, const dirent& entry) {
@@ -46,9 +46,18 @@ int HostOpenSearch(const std::string& pattern, HostSearch& search) {
   const size_t slash = pattern.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
   const std::string names = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
-  DIR* opened = opendir(dir.c_str());
-  if (opened == nullptr) return 3;
-  OpenSearch* open = new OpenSearch{opened, slash == std::string::npos ? "./" : dir, ""};
+  // The area that is being worked is read through its own descriptor.
+  const int area = PosixAreaDirectory(dir);
+  if (area == kPosixAreaNotOpen) return 3;
+  const int fd = area >= 0 ? openat(area, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 3;
+  DIR* opened = fdopendir(fd);
+  if (opened == nullptr) {
+    close(fd);
+    return 3;
+  }
+  OpenSearch* open = new OpenSearch{opened, ""};
   if (names != "*.*" && names != "*") open->Pattern = names;
   search = reinterpret_cast<HostSearch>(open);
   return 0;

@@ -13,14 +13,6 @@
 
 namespace {
 
-// A file without any write permission is read-only for everyone, root
-// included, as the read-only attribute is on other systems: the sysop who
-// takes the write bits away from a log or an index means it to stay as it is.
-bool IsReadOnlyFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && PosixReadOnly(info);
-}
-
 int Descriptor(HostFd fd) {
   return static_cast<int>(fd);
 }
@@ -62,9 +54,16 @@ int PosixOpenFlags(HostOpenMode mode) {
   return O_RDONLY;
 }
 
-// Opens with O_CLOEXEC.
+// Opens with O_CLOEXEC. A file opened to be written (the log) is reached
+// through links only under the owner rule of links in shared directories,
+// and a root run gives a file it makes the owner of its directory.
 int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
-  if (mode != HostOpenMode::Read && IsReadOnlyFile(path)) return 5;
+  if (mode != HostOpenMode::Read) {
+    int written = -1;
+    if (int error = PosixOpenWritten(path, PosixOpenFlags(mode), written)) return error;
+    fd = written;
+    return 0;
+  }
   int opened;
   while ((opened = open(path.c_str(), PosixOpenFlags(mode) | O_CLOEXEC, 0666)) < 0) {
     if (errno != EINTR || !PosixRetryAfterSignal()) return PosixErrorCode(errno);
@@ -115,7 +114,13 @@ int HostClose(HostFd fd) {
 }
 
 bool HostMayWrite(const std::string& path, bool directory) {
-  return access(path.c_str(), directory ? W_OK | X_OK : W_OK) == 0;
+  const int rights = directory ? W_OK | X_OK : W_OK;
+  const int area = directory ? PosixAreaDirectory(path) : -1;
+  if (area == kPosixAreaNotOpen) return false;
+  if (area >= 0) return faccessat(area, ".", rights, 0) == 0;
+  PosixPlace place;
+  if (PosixFindPlace(path, place) != 0) return false;
+  return faccessat(place.Dir, place.Name.c_str(), rights, 0) == 0;
 }
 
 int HostFlush(HostFd fd) {
@@ -132,7 +137,15 @@ int HostBadArgument() {
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
   CheckBreak();
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return PosixErrorCode(errno);
+  const int area = PosixAreaDirectory(path);
+  if (area == kPosixAreaNotOpen) return PosixErrorCode(ENOENT);
+  PosixPlace place;
+  if (area < 0) {
+    if (int error = PosixFindPlace(path, place)) return error;
+  }
+  if ((area >= 0 ? fstat(area, &info) : fstatat(place.Dir, place.Name.c_str(), &info, 0)) != 0) {
+    return PosixErrorCode(errno);
+  }
   if (S_ISDIR(info.st_mode)) {
     attributes = kAttrDirectory;
   } else if (S_ISREG(info.st_mode)) {
@@ -146,10 +159,18 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
 
 int DosErase(const std::string& path) {
   CheckBreak();
-  return unlink(path.c_str()) == 0 ? 0 : PosixErrorCode(errno);
+  PosixPlace place;
+  if (int error = PosixFindPlace(path, place)) return error;
+  return unlinkat(place.Dir, place.Name.c_str(), 0) == 0 ? 0 : PosixErrorCode(errno);
 }
 
 int DosRename(const std::string& from, const std::string& to) {
   CheckBreak();
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : PosixErrorCode(errno);
+  PosixPlace source;
+  PosixPlace target;
+  if (int error = PosixFindPlace(from, source)) return error;
+  if (int error = PosixFindPlace(to, target)) return error;
+  return renameat(source.Dir, source.Name.c_str(), target.Dir, target.Name.c_str()) == 0
+             ? 0
+             : PosixErrorCode(errno);
 }

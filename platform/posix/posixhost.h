@@ -3,6 +3,7 @@
 // files in platform/posix include it.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -54,13 +55,42 @@ bool PosixSigintIgnoredAtStart();
 // The open(2) flags of the mode.
 int PosixOpenFlags(HostOpenMode mode);
 
+// ---- The area being worked (arealock.cpp) ----------------------------------
+
+// Where a path is opened: a directory descriptor and a name in it, for the
+// *at calls. A path in the area that is being worked (the area's path and one
+// name) is found through the descriptor opened when the area began; any
+// other path as it stands (AT_FDCWD and the whole path).
+struct PosixPlace {
+  int Dir = AT_FDCWD;
+  std::string Name;
+  bool InArea = false;
+};
+// 0, or the error of the open of the area's directory when that failed as
+// the area began: nothing of such an area is found by its path instead.
+int PosixFindPlace(const std::string& path, PosixPlace& place);
+// The descriptor of the area's directory when the path (with or without its
+// closing slash) is the area that is being worked, kPosixAreaNotOpen when
+// that area's directory could not be opened as it began; -1 otherwise.
+constexpr int kPosixAreaNotOpen = -2;
+int PosixAreaDirectory(const std::string& dir);
+
 // ---- Files of the download areas (areafiles.cpp) ---------------------------
 
-// Whether the path, a symbolic link, leads to a regular file along links
-// that each have the owner of that file or belong to the user running the
-// program (the rule the kernel applies to links in shared directories): a
-// local user must not have root's packer change a file outside the areas.
-bool PosixLinkLeadsToAFile(const std::string& path);
+// Whether the name in the directory, a symbolic link, leads to a regular
+// file along links that each have the owner of that file or belong to the
+// user running the program (the rule the kernel applies to links in shared
+// directories): a local user must not have root's packer change a file
+// outside the areas.
+bool PosixLinkLeadsToAFile(int dir, const std::string& name);
+
+// Opens a file to be written (the log) with the open(2) flags: through
+// symbolic links only under the rule above (a file still to be made, only
+// through the running user's own links), never a directory or a file
+// without write bits, emptied (O_TRUNC) only after these checks. A file that
+// a root run makes gets the owner and group of its directory. 0 and the
+// descriptor, or the error code.
+int PosixOpenWritten(const std::string& path, int flags, int& fd);
 
 // ---- Error numbers (errors.cpp) --------------------------------------------
 

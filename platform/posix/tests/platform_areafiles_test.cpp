@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
@@ -188,6 +190,145 @@ TEST_F(AreaFileTest, AnAreaIsLockedForOneRunAtATime) {
   ASSERT_EQ(DosLockArea(area), 0);
   ASSERT_EQ(DosLockArea(area), 0) << "the run's own lock is let go of first";
   DosUnlockArea();
+}
+
+// Once an area has begun, swapping it (or a parent) for a link to another
+// directory changes nothing: the search, the index files, erase and rename
+// and the archive opens all stay in the directory that was opened.
+TEST_F(AreaFileTest, AnAreaIsWorkedThroughTheDirectoryOpenedAtItsStart) {
+  const std::string area = scratch_.Path("parent/area") + "/";
+  fs::create_directories(scratch_.Path("parent/area"));
+  fs::create_directory(scratch_.Path("other"));
+  WriteFile(scratch_.Path("parent/area/A.ZIP"), "area's");
+  WriteFile(scratch_.Path("parent/area/FILES.PNX"), std::string(kSize, 'x'));
+  WriteFile(scratch_.Path("other/A.ZIP"), kSecret);
+  WriteFile(scratch_.Path("other/B.ZIP"), kSecret);
+  WriteFile(scratch_.Path("other/FILES.PNX"), kSecret);
+  const std::string otherBefore = DescribeTree(scratch_.Path("other"));
+  ASSERT_EQ(DosLockArea(area), 0);
+  fs::rename(scratch_.Path("parent"), scratch_.Path("moved"));
+  fs::create_directory(scratch_.Path("parent"));
+  fs::create_directory_symlink(scratch_.Path("other"), scratch_.Path("parent/area"));
+
+  DosSearch search;
+  ASSERT_EQ(DosFindFirst(area + "*.*", 0x20, search), 0);
+  std::vector<std::string> found{search.Name};
+  while (DosFindNext(search) == 0) found.push_back(search.Name);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"A.ZIP", "FILES.PNX"}));
+  DosHandle handle = -1;
+  ASSERT_EQ(DosOpenFile(area + "A.ZIP", DosAccess::Update, handle), 0);
+  uint8_t byte = 0;
+  size_t got = 0;
+  EXPECT_EQ(DosReadAt(handle, 0, &byte, 1, got), 0);
+  EXPECT_EQ(byte, 'a');
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(DosOpenFile(area + "B.ZIP", DosAccess::State, handle), 2);
+  ASSERT_EQ(DosCreateRecords(area + "FILES.PNX", kSize, handle), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  std::string created;
+  ASSERT_EQ(DosCreateNewRecords(area + "FILES.PN$", kSize, created, handle), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(DosRename(created, area + "FILES.PNL"), 0);
+  EXPECT_EQ(DosErase(area + "A.ZIP"), 0);
+  EXPECT_TRUE(DosCanCreateRecords(area + "FILES.PNX"));
+  uint16_t attributes = 0;
+  EXPECT_EQ(DosGetAttributes(area + "FILES.PNL", attributes), 0);
+  DosUnlockArea();
+
+  EXPECT_EQ(DescribeTree(scratch_.Path("other")), otherBefore);
+  EXPECT_EQ(ReadFile(scratch_.Path("moved/area/FILES.PNX")), "");
+  EXPECT_TRUE(fs::exists(scratch_.Path("moved/area/FILES.PNL")));
+  EXPECT_FALSE(fs::exists(scratch_.Path("moved/area/A.ZIP")));
+  // After the area, paths are paths again.
+  EXPECT_EQ(DosOpenFile(area + "B.ZIP", DosAccess::State, handle), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+}
+
+// An area whose directory could not be opened as it began is not found by
+// its path later either, when a directory or link comes there meanwhile.
+TEST_F(AreaFileTest, AnAreaThatWasMissingStaysMissing) {
+  const std::string area = scratch_.Path("late") + "/";
+  ASSERT_EQ(DosLockArea(area), 0);
+  fs::create_directory_symlink(scratch_.Path("area"), scratch_.Path("late"));
+  WriteFile(Area("A.ZIP"), kSecret);
+  DosSearch search;
+  EXPECT_EQ(DosFindFirst(area + "*.*", 0x20, search), 3);
+  DosHandle handle = -1;
+  EXPECT_NE(DosOpenFile(area + "A.ZIP", DosAccess::State, handle), 0);
+  EXPECT_NE(DosCreateRecords(area + "FILES.PNX", kSize, handle), 0);
+  EXPECT_NE(DosErase(area + "A.ZIP"), 0);
+  EXPECT_FALSE(fs::exists(Area("FILES.PNX")));
+  EXPECT_TRUE(fs::exists(Area("A.ZIP")));
+  DosUnlockArea();
+}
+
+// A root run makes the files of an area with the area directory's owner and
+// group, so that the board's user can work on them in a run of its own; a
+// file that is there keeps its owner.
+TEST_F(AreaFileTest, ARootRunMakesFilesAsTheDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+  ASSERT_EQ(chown(scratch_.Path("area").c_str(), 65534, 65534), 0);
+  WriteFile(Area("FILES.PNX"), "");
+  for (bool inArea : {false, true}) {
+    SCOPED_TRACE(inArea ? "through the area's directory" : "by path");
+    if (inArea) {
+      ASSERT_EQ(DosLockArea(scratch_.Path("area") + "/"), 0);
+    }
+    DosHandle handle = -1;
+    std::string created;
+    ASSERT_EQ(DosCreateNewRecords(Area("FILES.PN$"), kSize, created, handle), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+    ASSERT_EQ(DosCreateRecords(Area("FILES.PNL"), kSize, handle), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+    ASSERT_EQ(DosCreateRecords(Area("FILES.PNX"), kSize, handle), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+    ASSERT_EQ(DosMakeAppendText(Area("RUN.LOG"), handle), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+    DosUnlockArea();
+    for (const char* name : {"FILES.PN$", "FILES.PNL", "RUN.LOG"}) {
+      struct stat info {};
+      ASSERT_EQ(stat(Area(name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, 65534u) << name;
+      EXPECT_EQ(info.st_gid, 65534u) << name;
+      fs::remove(Area(name));
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(Area("FILES.PNX").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "a file that is there keeps its owner";
+  }
+}
+
+// The log is opened through a link only when the link has the owner of its
+// target or belongs to the user running the program: no mode appends to,
+// empties or makes a file through another user's link.
+TEST_F(AreaFileTest, TheLogFollowsOnlyLinksUnderTheOwnerRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "the links of another user are made as root";
+  const std::string link = Area("RUN.LOG");
+  using Open = int (*)(const std::string&, DosHandle&);
+  for (Open open : {static_cast<Open>(DosAppendText), static_cast<Open>(DosCreateText),
+                    static_cast<Open>(DosMakeAppendText)}) {
+    for (const std::string& target : {Victim(), scratch_.Path("missing")}) {
+      SCOPED_TRACE(target);
+      fs::remove(link);
+      fs::create_symlink(target, link);
+      ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+      const std::string before = DescribeEntry(Victim());
+      DosHandle handle = -1;
+      EXPECT_NE(open(link, handle), 0);
+      EXPECT_EQ(DescribeEntry(Victim()), before);
+      EXPECT_EQ(ReadFile(Victim()), kSecret);
+      EXPECT_FALSE(fs::exists(scratch_.Path("missing")));
+    }
+  }
+  // A link of the victim's owner (here root's own) is followed.
+  fs::remove(link);
+  fs::create_symlink(scratch_.Path("log"), link);
+  DosHandle handle = -1;
+  ASSERT_EQ(DosMakeAppendText(link, handle), 0);
+  EXPECT_EQ(DosWriteLine(handle, "line"), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(ReadFile(scratch_.Path("log")), "line\r\n");
 }
 
 }  // namespace
