@@ -275,7 +275,7 @@ class DryRunTest : public ::testing::Test {
     WriteFile(dir_ / "BANNER.TXT", "banner\r\n");
     WriteFile(dir_ / "payload.txt", "payload\n");
     for (const char* name : {"files/games/A.ZIP", "files/games/B.ZIP", "files/tools/C.ZIP"}) {
-      ASSERT_EQ(RunShell("cd " + ShellQuote(d_) + " && zip -q " + name + " payload.txt"), 0);
+      ASSERT_EQ(RunZip(d_ + "/" + name, d_, "payload.txt"), 0);
     }
     WriteFile(dir_ / "files/games/README.TXT", "read me\r\n");
     // A.ZIP is done already; the index also names an archive that is gone.

@@ -14,24 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FastLogTest : public ::testing::Test {
+class FastLogTest : public DiskBoardTest {
  protected:
-  void SetUp() override {
-    fs::create_directories(Files());
-    WriteFile(root_ / "BANNER.TXT", "banner\r\n");
-  }
-  std::string Files() const { return root_ / "files"; }
+  FastLogTest() : DiskBoardTest("banner\r\n") {}
   std::string Seen() const { return ReadFile(root_ / "seen"); }
 
   // A run whose packer notes every archive it is given.
   RunResult Run(const std::string& extra, const std::string& packer = "") {
     const std::string command = packer.empty() ? "echo @NAME@ >>" + root_ / "seen" : packer;
-    WriteFile(root_ / "PENNONIX.CTL",
-              "BANNERFILE " + root_ / "BANNER.TXT" + "\r\nARC   ZIP " + command + "\r\n" + extra);
-    return RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), Files());
+    return DiskBoardTest::Run("ARC   ZIP " + command + "\r\n" + extra);
   }
-
-  TempDir root_;
 };
 
 // Most uploads have names longer than twelve bytes. Under a packer that

@@ -21,22 +21,12 @@ const char* const kBannerShown = "Downloaded from THE TEST BOARD\n";
 const char* const kZipLine = "ARC   ZIP zip -q -z @NAME@ < @BANNER@\r\n";
 
 // A download area with a banner and a configuration under a temporary root.
-class PassTest : public ::testing::Test {
+class PassTest : public DiskBoardTest {
  protected:
+  PassTest() : DiskBoardTest(kBanner) {}
   void SetUp() override {
-    fs::create_directories(root_ / "files");
-    WriteFile(root_ / "BANNER.TXT", kBanner);
+    DiskBoardTest::SetUp();
     WriteFile(root_ / "payload.txt", "payload\n");
-  }
-
-  std::string Files() const { return root_ / "files"; }
-
-  // A real ZIP archive at `path`.
-  void MakeZip(const std::string& path) {
-    ASSERT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && zip -q " +
-                       ShellQuote(path) + " payload.txt"),
-              0)
-        << path;
   }
 
   // The comment as unzip -z shows it; the archive is looked at under a plain
@@ -48,13 +38,6 @@ class PassTest : public ::testing::Test {
     RunShell("unzip -z " + ShellQuote(copy) + " | tail -n +2", &output);
     return output;
   }
-
-  RunResult Run(const std::string& config, const std::string& env = "") {
-    WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n" + config);
-    return RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), Files(), env);
-  }
-
-  TempDir root_;
 };
 
 std::string Row(const RunResult& run, int row) {
@@ -81,9 +64,9 @@ std::string Cells(const RunResult& run, int column, int row, int width) {
 }
 
 TEST_F(PassTest, StampsEveryZipInTheCurrentDirectory) {
-  MakeZip(Files() + "/A.ZIP");
-  MakeZip(Files() + "/B.ZIP");
-  MakeZip(Files() + "/lower.zip");
+  Zip(Files() + "/A.ZIP");
+  Zip(Files() + "/B.ZIP");
+  Zip(Files() + "/lower.zip");
   WriteFile(Files() + "/NOTES.TXT", "not an archive\n");
   const RunResult run = Run(kZipLine);
   EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
@@ -101,7 +84,7 @@ TEST_F(PassTest, StampsEveryZipInTheCurrentDirectory) {
 TEST_F(PassTest, ZipAndArjThroughTheFileAreaList) {
   fs::create_directories(Files() + "/games");
   fs::create_directories(Files() + "/tools");
-  MakeZip(Files() + "/games/GAME.ZIP");
+  Zip(Files() + "/games/GAME.ZIP");
   ASSERT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && arj a " +
                      ShellQuote(Files() + "/tools/TOOL.ARJ") + " payload.txt"),
             0);
@@ -134,7 +117,7 @@ TEST_F(PassTest, HostileNamesAreOneFileEachInEveryPlace) {
   fs::permissions(bin + "/pwn", fs::perms::owner_all);
   fs::permissions(bin + "/zip", fs::perms::owner_all);
   const std::vector<HostileName> names = HostileNames();
-  for (const HostileName& name : names) MakeZip(Files() + "/" + name.Name);
+  for (const HostileName& name : names) Zip(Files() + "/" + name.Name);
   auto entries = [this] {
     std::set<std::string> found;
     for (const auto& entry : fs::directory_iterator(Files())) found.insert(entry.path().string());
@@ -175,8 +158,8 @@ TEST_F(PassTest, HostileNamesAreOneFileEachInEveryPlace) {
 }
 
 TEST_F(PassTest, OnlyRegularVisibleFilesAreHandedOn) {
-  MakeZip(Files() + "/REAL.ZIP");
-  MakeZip(Files() + "/.HIDDEN.ZIP");
+  Zip(Files() + "/REAL.ZIP");
+  Zip(Files() + "/.HIDDEN.ZIP");
   fs::create_directory(Files() + "/DIR.ZIP");
   RunShell("mkfifo " + ShellQuote(Files() + "/FIFO.ZIP"));
   RunShell("python3 -c \"import socket; s=socket.socket(socket.AF_UNIX); s.bind('" + Files() +
@@ -194,7 +177,7 @@ TEST_F(PassTest, OnlyRegularVisibleFilesAreHandedOn) {
 }
 
 TEST_F(PassTest, InterpreterFromComspec) {
-  MakeZip(Files() + "/A.ZIP");
+  Zip(Files() + "/A.ZIP");
   const struct {
     std::string Env;
     std::string Log;
@@ -232,7 +215,7 @@ TEST_F(PassTest, NoCommandIsFoundInTheArea) {
   const std::string path = "PATH=.::bin:\"$PATH\"";
   for (const char* shell : {"unset COMSPEC;", "COMSPEC=/bin/bash", "COMSPEC=/bin/dash"}) {
     SCOPED_TRACE(shell);
-    MakeZip(Files() + "/GAME.ZIP");
+    Zip(Files() + "/GAME.ZIP");
     const RunResult run = Run(kZipLine, std::string(shell) + " " + path);
     EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
     EXPECT_EQ(ZipComment(Files() + "/GAME.ZIP"), kBannerShown);
@@ -241,7 +224,7 @@ TEST_F(PassTest, NoCommandIsFoundInTheArea) {
   }
   for (const char* shell : {"COMSPEC=sh", "COMSPEC=./sh", "COMSPEC=bin/sh"}) {
     SCOPED_TRACE(shell);
-    MakeZip(Files() + "/GAME.ZIP");
+    Zip(Files() + "/GAME.ZIP");
     const RunResult run =
         Run(std::string(kZipLine) + "LOGFILE " + root_ / "PASS.LOG" + "\r\nLOGLEVEL 1 new\r\n",
             std::string(shell) + " " + path);
@@ -340,13 +323,13 @@ TEST_F(PassTest, CurrentDirectoryThatDoesNotFitIsLeftOut) {
     SCOPED_TRACE(length);
     const std::string cwd = PathOfLength(root_ / "deep", length);
     fs::create_directories(cwd);
-    MakeZip(cwd + "/OWN.ZIP");
-    MakeZip(fs::path(cwd).parent_path().string() + "/PARENT.ZIP");
+    Zip(cwd + "/OWN.ZIP");
+    Zip(fs::path(cwd).parent_path().string() + "/PARENT.ZIP");
     // Where the path cut to fit would have led.
     const std::string cut = cwd.substr(0, 254);
     if (length > 254) {
       fs::create_directories(cut);
-      MakeZip(cut + "/VICTIM.ZIP");
+      Zip(cut + "/VICTIM.ZIP");
     }
     WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n" + kZipLine +
                                           "LOGFILE " + root_ / "PASS.LOG" +
@@ -409,7 +392,7 @@ TEST_F(PassTest, PathsAndCommandsOfCutLinesAreNotUsed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     fs::remove(Files() + "/A.ZIP");
-    MakeZip(Files() + "/A.ZIP");
+    Zip(Files() + "/A.ZIP");
     fs::remove(root_ / "PASS.LOG");
     const std::string cut = CutValue(c.Keyword, longPath);
     ASSERT_LT(cut.size(), longPath.size());
@@ -423,12 +406,12 @@ TEST_F(PassTest, PathsAndCommandsOfCutLinesAreNotUsed) {
         [[fallthrough]];
       case Victim::Area:
         fs::create_directories(victim);
-        MakeZip(victim + "/VICTIM.ZIP");
+        Zip(victim + "/VICTIM.ZIP");
         break;
     }
     // The area that the long DOWNLOAD line names, with an archive of its own.
     fs::create_directories(longPath);
-    MakeZip(longPath + "/LONG.ZIP");
+    Zip(longPath + "/LONG.ZIP");
     WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + longPath + "\r\nDOWNLOAD " + Files() + "\r\n");
     const RunResult run = Run(with(c.Config, "$L", longPath));
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Output << run.Errors;
@@ -457,7 +440,7 @@ TEST_F(PassTest, ByteOrderMarksAreSkipped) {
   for (const std::string& lineEnd : {std::string("\r\n"), std::string("\n")}) {
     for (const bool inList : {false, true}) {
       SCOPED_TRACE(std::string(inList ? "list" : "configuration") + (lineEnd == "\n" ? " LF" : ""));
-      MakeZip(Files() + "/A.ZIP");
+      Zip(Files() + "/A.ZIP");
       RunShell("echo 'OLD COMMENT' | zip -q -z " + ShellQuote(Files() + "/A.ZIP"));
       WriteFile(root_ / "AREAS.CTL", bom + "DOWNLOAD " + Files() + lineEnd);
       WriteFile(root_ / "PENNONIX.CTL",

@@ -166,9 +166,7 @@ TEST_F(PlantedTest, ArchivesKeepTheirOwnerGroupAndMode) {
   };
   for (const auto& a : archives) {
     const std::string path = area + "/" + a.Name;
-    ASSERT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && zip -q " +
-                       ShellQuote(path) + " payload.txt"),
-              0);
+    ASSERT_EQ(RunZip(path, root_.Path().string(), "payload.txt"), 0);
     ASSERT_EQ(chown(path.c_str(), a.Owner, a.Group), 0);
     ASSERT_EQ(chmod(path.c_str(), a.Mode), 0);
   }

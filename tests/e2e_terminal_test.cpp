@@ -79,22 +79,9 @@ std::string WithoutElapsed(std::string row) {
 
 // ---- The runs --------------------------------------------------------------
 
-class TerminalRunTest : public ::testing::Test {
+class TerminalRunTest : public DiskBoardTest {
  protected:
-  void SetUp() override {
-    fs::create_directories(Files());
-    WriteFile(root_ / "BANNER.TXT", "Downloaded from THE TEST BOARD\r\n");
-  }
-
-  std::string Files() const { return root_ / "files"; }
   std::string Run(const std::string& name) const { return root_ / ("run/" + name); }
-
-  // Writes the configuration with the banner line in front; returns the
-  // argument that names it.
-  std::string Config(const std::string& lines) {
-    WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n" + lines);
-    return ShellQuote(root_ / "PENNONIX.CTL");
-  }
 
   // Starts the program with the shell words `args` in a fresh pane, in the
   // download directory. Around it the script notes the terminal's modes,
@@ -166,7 +153,6 @@ class TerminalRunTest : public ::testing::Test {
     }
   }
 
-  TempDir root_;
   std::unique_ptr<TmuxPane> pane_;
 };
 

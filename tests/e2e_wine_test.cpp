@@ -70,16 +70,15 @@ RunResult RunBatch(const std::string& batch, const std::string& cwd, const std::
 // A board with a banner, a download directory and a configuration for each
 // build. Configuration texts name paths as $D/... and get them in the form
 // of the build that reads them.
-class WineTest : public ::testing::Test {
+class WineTest : public DiskBoardTest {
  protected:
+  WineTest() : DiskBoardTest("banner\r\n") {}
   void SetUp() override {
     if (kWindowsProgram.empty()) GTEST_SKIP() << "no Windows build to test (see scripts/test)";
     if (!fs::exists(kWindowsProgram)) GTEST_SKIP() << "not built: " << kWindowsProgram;
-    fs::create_directories(Files());
-    WriteFile(root_ / "BANNER.TXT", "banner\r\n");
+    DiskBoardTest::SetUp();
   }
 
-  std::string Files() const { return root_ / "files"; }
   std::string Log() const { return ReadFile(root_ / "RUN.LOG"); }
   // The download directory as the program shows the current directory:
   // upper-cased, as every path of an area.
@@ -126,8 +125,6 @@ class WineTest : public ::testing::Test {
     if (config.find("BANNERFILE") != std::string::npos) return config;
     return "BANNERFILE $D/BANNER.TXT\r\n" + config;
   }
-
-  TempDir root_;
 };
 
 // ---- Stops ------------------------------------------------------------------
@@ -663,16 +660,9 @@ TEST_F(WineTest, AppendingCutsAtACtrlZInTheTail) {
 
 // ---- ZIP comments in place ------------------------------------------------------
 
-// A real archive in the download directory, made by Info-ZIP's zip with the
-// options and, when given, an earlier comment.
-void MakeZip(const std::string& root, const std::string& path, const std::string& options,
-             const std::string& comment = "") {
-  WriteFile(root + "/payload.txt", std::string(3000, 'p') + "\n");
-  WriteFile(root + "/comment.txt", comment);
-  ASSERT_EQ(
-      RunShell("cd " + ShellQuote(root) + " && zip -q " + options + (comment.empty() ? "" : " -z") +
-               " " + ShellQuote(path) + " payload.txt < comment.txt"),
-      0);
+// The archives' member.
+void WritePayload(const TempDir& root) {
+  WriteFile(root / "payload.txt", std::string(3000, 'p') + "\n");
 }
 
 // The times as "mtime atime", in seconds.
@@ -683,14 +673,11 @@ std::string Times(const std::string& path) {
 }
 
 TEST_F(WineTest, ZipCommentStampsRealArchivesAndKeepsTheirDates) {
-  const std::string root = root_.Path().string();
-  const std::string good[] = {Files() + "/DEFLATED.ZIP", Files() + "/STORED.ZIP",
-                              Files() + "/ZIP64.ZIP"};
-  MakeZip(root, good[0], "-9");
-  MakeZip(root, good[1], "-0", std::string(400, 'o') + "\n");
-  MakeZip(root, good[2], "-fz", "old\n");
-  const std::string cut = Files() + "/CUT.ZIP";
-  MakeZip(root, cut, "", "comment\n");
+  WritePayload(root_);
+  const std::string good[] = {Zip("DEFLATED.ZIP", "-9"),
+                              Zip("STORED.ZIP", "-0", std::string(400, 'o') + "\n"),
+                              Zip("ZIP64.ZIP", "-fz", "old\n")};
+  const std::string cut = Zip("CUT.ZIP", "", "comment\n");
   fs::resize_file(cut, fs::file_size(cut) - 2);
   const std::string damaged = ReadFile(cut);
   for (const std::string& path : good) {
@@ -732,8 +719,8 @@ TEST_F(WineTest, ZipCommentStampsRealArchivesAndKeepsTheirDates) {
 // Without a BANNERFILE line the banner is NUL, and the comments become empty;
 // a banner that cannot be a comment stops the run as on Linux.
 TEST_F(WineTest, ZipCommentFromTheNullDeviceAndTheBannerStop) {
-  const std::string path = Files() + "/A.ZIP";
-  MakeZip(root_.Path().string(), path, "", "an old comment\n");
+  WritePayload(root_);
+  const std::string path = Zip("A.ZIP", "", "an old comment\n");
   WriteFile(root_ / "NOBANNER.CTL", ForWindows("ARC   ZIP =ZIPCOMMENT\r\n"));
   const RunResult run = RunWindows(ShellQuote(WinPath(root_ / "NOBANNER.CTL")), Files());
   EXPECT_EQ(run.ExitCode, 0) << run.Errors;
@@ -956,9 +943,9 @@ int StampsLogged(const std::string& log, const std::string& name) {
 // page 437 of a long one in FILES.PNL) count as well: those archives are
 // never stamped.
 TEST_F(WineTest, AlternatingRunsOverNamesInEveryScriptStampEachArchiveOnce) {
-  const std::string root = root_.Path().string();
+  WritePayload(root_);
   const std::vector<std::string> names = InternationalNames();
-  for (const std::string& name : names) MakeZip(root, Files() + "/" + name, "");
+  for (const std::string& name : names) Zip(Files() + "/" + name);
   const std::string oldLinux = names[3];  // été.zip, 7 bytes of UTF-8
   const std::string oldWindows = names[4];
   WriteFile(Files() + "/FILES.PNX", IndexRecord(oldLinux));
@@ -985,7 +972,7 @@ TEST_F(WineTest, AlternatingRunsOverNamesInEveryScriptStampEachArchiveOnce) {
       "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 2\r\n";
   for (size_t run = 0; run < between.size(); ++run) {
     SCOPED_TRACE("run " + std::to_string(run + 1));
-    MakeZip(root, Files() + "/" + between[run], "");
+    Zip(Files() + "/" + between[run]);
     const RunResult result = run % 2 == 0 ? Windows(config) : Linux(config);
     ASSERT_EQ(result.ExitCode, 0) << result.Errors;
   }

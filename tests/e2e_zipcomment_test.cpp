@@ -15,37 +15,15 @@ namespace {
 const std::string kBanner = "Downloaded from THE TEST BOARD\nCall +49 000 000000\n";
 const std::string kComment = "Downloaded from THE TEST BOARD\r\nCall +49 000 000000\r\n";
 
-class ZipCommentRunTest : public ::testing::Test {
+class ZipCommentRunTest : public DiskBoardTest {
  protected:
+  ZipCommentRunTest() : DiskBoardTest(kBanner) {}
   void SetUp() override {
-    fs::create_directories(Files());
-    WriteFile(root_ / "BANNER.TXT", kBanner);
+    DiskBoardTest::SetUp();
     WriteFile(root_ / "payload.txt", std::string(5000, 'p') + "\n");
   }
 
-  std::string Files() const { return root_ / "files"; }
   std::string Log() const { return ReadFile(root_ / "RUN.LOG"); }
-
-  // A real archive in the download directory, made by zip with the options
-  // and the earlier comment (none when empty).
-  std::string MakeZip(const std::string& name, const std::string& options = "",
-                      const std::string& comment = "") {
-    const std::string path = Files() + "/" + name;
-    WriteFile(root_ / "comment.txt", comment);
-    EXPECT_EQ(RunShell("cd " + ShellQuote(root_.Path().string()) + " && zip -q " + options +
-                       (comment.empty() ? "" : " -z") + " " + ShellQuote(path) +
-                       " payload.txt < comment.txt"),
-              0)
-        << name;
-    return path;
-  }
-
-  RunResult Run(const std::string& config) {
-    WriteFile(root_ / "PENNONIX.CTL", "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n" + config);
-    return RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), Files());
-  }
-
-  TempDir root_;
 };
 
 const char* const kLogged = "LOGFILE $LOG\r\nLOGLEVEL 2 new\r\n";
@@ -66,14 +44,14 @@ std::string Counter(const RunResult& run) {
 
 TEST_F(ZipCommentRunTest, StampsWholeArchivesAndReportsTheOthers) {
   const std::string good[] = {
-      MakeZip("DEFLATED.ZIP", "-9"),
-      MakeZip("STORED.ZIP", "-0", std::string(500, 'o') + "\n"),
-      MakeZip("ZIP64.ZIP", "-fz", "old\n"),
-      MakeZip("$(touch PWNED).ZIP"),
+      Zip("DEFLATED.ZIP", "-9"),
+      Zip("STORED.ZIP", "-0", std::string(500, 'o') + "\n"),
+      Zip("ZIP64.ZIP", "-fz", "old\n"),
+      Zip("$(touch PWNED).ZIP"),
   };
-  const std::string cut = MakeZip("CUT.ZIP", "", "a comment\n");
+  const std::string cut = Zip("CUT.ZIP", "", "a comment\n");
   fs::resize_file(cut, fs::file_size(cut) - 3);
-  const std::string appended = MakeZip("APPENDED.ZIP");
+  const std::string appended = Zip("APPENDED.ZIP");
   WriteFile(appended, ReadFile(appended) + "trailing bytes");
   const std::string text = Files() + "/TEXT.ZIP";
   WriteFile(text, "not an archive\r\n");
@@ -124,8 +102,8 @@ TEST_F(ZipCommentRunTest, StampsWholeArchivesAndReportsTheOthers) {
 // the new comment after it: the next run with the same banner writes the
 // length. The same with one byte of the comment changed is left alone.
 TEST_F(ZipCommentRunTest, AStampKilledBeforeItsLengthIsFinishedByTheNextRun) {
-  const std::string killed = MakeZip("KILLED.ZIP", "-9", "old\n");
-  const std::string near = MakeZip("NEAR.ZIP", "-9", "old\n");
+  const std::string killed = Zip("KILLED.ZIP", "-9", "old\n");
+  const std::string near = Zip("NEAR.ZIP", "-9", "old\n");
   const std::string zip = ReadFile(killed);
   const size_t comment = zip.rfind("PK\x05\x06") + 22;
   ASSERT_LT(zip.size() - comment, kComment.size());
@@ -151,7 +129,7 @@ TEST_F(ZipCommentRunTest, AStampKilledBeforeItsLengthIsFinishedByTheNextRun) {
 
 // At log level 1 only the errors are logged.
 TEST_F(ZipCommentRunTest, LevelOneLogsTheErrorsOnly) {
-  MakeZip("GOOD.ZIP");
+  Zip("GOOD.ZIP");
   WriteFile(Files() + "/BAD.ZIP", "PK\x05\x06");
   const RunResult run =
       Run("ARC   ZIP =ZIPCOMMENT\r\nLOGFILE " + root_ / "RUN.LOG" + "\r\nLOGLEVEL 1 new\r\n");
@@ -165,7 +143,7 @@ TEST_F(ZipCommentRunTest, LevelOneLogsTheErrorsOnly) {
 TEST_F(ZipCommentRunTest, LinkOfAnotherUserToRootsArchiveIsLeftAlone) {
   if (RunShell("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "needs root";
   const std::string victim = root_ / "VICTIM.ZIP";
-  fs::rename(MakeZip("VICTIM.ZIP"), victim);
+  fs::rename(Zip("VICTIM.ZIP"), victim);
   const std::string before = ReadFile(victim);
   const std::string link = Files() + "/LINK.ZIP";
   fs::create_symlink(victim, link);
@@ -203,7 +181,7 @@ TEST_F(ZipCommentRunTest, KeepDateGivesEveryStampedArchiveItsTimesBack) {
       {"a packer that fails", "KEEPDATE\r\nARC   ZIP touch @NAME@; exit 3\r\n", false},
   };
   for (const auto& c : cases) {
-    const std::string path = MakeZip("A.ZIP", "", "old\n");
+    const std::string path = Zip("A.ZIP", "", "old\n");
     if (c.StampedBefore) {
       ASSERT_EQ(Run(c.Config).ExitCode, 0) << c.What;
     }
@@ -233,7 +211,7 @@ TEST_F(ZipCommentRunTest, BannersAtTheEdges) {
       {"no banner: the null device", "", ""},
   };
   for (const auto& c : cases) {
-    const std::string path = MakeZip("A.ZIP", "", "an older comment\n");
+    const std::string path = Zip("A.ZIP", "", "an older comment\n");
     std::string config = "ARC   ZIP =ZIPCOMMENT\r\n";
     if (!c.Banner.empty()) {
       WriteFile(root_ / "EDGE.TXT", c.Banner);
@@ -252,7 +230,7 @@ TEST_F(ZipCommentRunTest, BannersAtTheEdges) {
 // Only =ZIPCOMMENT needs a banner that can be a comment.
 TEST_F(ZipCommentRunTest, OutsidePackersTakeAnyBanner) {
   WriteFile(root_ / "BANNER.TXT", std::string(70000, 'x') + "PK\x05\x06");
-  MakeZip("A.ZIP");
+  Zip("A.ZIP");
   const RunResult run = Run("ARC   ZIP true @NAME@ @BANNER@\r\n");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_EQ(Counter(run), "ZIP [    1] ║");
@@ -261,7 +239,7 @@ TEST_F(ZipCommentRunTest, OutsidePackersTakeAnyBanner) {
 // With anything after it, the word is a command for the interpreter, which
 // has no such program.
 TEST_F(ZipCommentRunTest, TheWordWithMoreIsAnOutsideCommand) {
-  const std::string path = MakeZip("A.ZIP", "", "old\n");
+  const std::string path = Zip("A.ZIP", "", "old\n");
   const std::string before = ReadFile(path);
   const RunResult run = Run(WithLog("ARC   ZIP =ZIPCOMMENT @NAME@\r\n", root_ / "RUN.LOG"));
   EXPECT_EQ(run.ExitCode, 0);
@@ -289,11 +267,11 @@ TEST_F(ZipCommentRunTest, CheckShowsTheBuiltInPackerAndTheDates) {
 
 // --dry-run examines each archive as a run would, and writes nothing.
 TEST_F(ZipCommentRunTest, DryRunSaysWhatZipCommentWouldDo) {
-  const std::string fresh = MakeZip("FRESH.ZIP", "-9", "old\n");
-  const std::string done = MakeZip("DONE.ZIP");
+  const std::string fresh = Zip("FRESH.ZIP", "-9", "old\n");
+  const std::string done = Zip("DONE.ZIP");
   ASSERT_EQ(Run("ARC   ZIP =ZIPCOMMENT\r\n").ExitCode, 0);  // stamps both
-  MakeZip("FRESH.ZIP", "-9", "old\n");
-  const std::string cut = MakeZip("CUT.ZIP");
+  Zip("FRESH.ZIP", "-9", "old\n");
+  const std::string cut = Zip("CUT.ZIP");
   fs::resize_file(cut, fs::file_size(cut) - 1);
   WriteFile(root_ / "PENNONIX.CTL",
             "BANNERFILE " + root_ / "BANNER.TXT" + "\r\nFASTER\r\nARC   ZIP =ZIPCOMMENT\r\n");

@@ -15,20 +15,21 @@ namespace {
 
 constexpr int kKills = 150;
 
-TEST(ZipKill, EveryArchiveStaysReadableWhateverMomentTheProgramDies) {
-  TempDir root;
-  const std::string area = root / "files";
-  fs::create_directory(area);
+using ZipKill = DiskBoardTest;
+
+TEST_F(ZipKill, EveryArchiveStaysReadableWhateverMomentTheProgramDies) {
+  const TempDir& root = root_;
+  const std::string area = Files();
   WriteFile(root / "payload.txt", std::string(20000, 'p'));
   RunShell("head -c 20000 /dev/urandom > " + ShellQuote(root / "random.bin"));
-  WriteFile(root / "comment.txt", std::string(3000, 'c') + "\n");
-  const char* const options[] = {"-0", "-9", "-fz", "-0 -z", "-9 -z", "-fz -z"};
+  const std::string comment = std::string(3000, 'c') + "\n";
+  const char* const options[] = {"-0", "-9", "-fz"};
   for (int i = 0; i < 18; ++i) {
     const std::string name = "A" + std::to_string(i) + ".ZIP";
-    ASSERT_EQ(
-        RunShell("cd " + ShellQuote(root.Path().string()) + " && zip -q " + options[i % 6] + " " +
-                 ShellQuote(area + "/" + name) + " payload.txt random.bin < comment.txt"),
-        0);
+    // Every other three with an earlier comment.
+    ASSERT_EQ(RunZip(area + "/" + name, root.Path().string(), "payload.txt random.bin",
+                     options[i % 3], i % 6 < 3 ? "" : comment),
+              0);
   }
   // A banner of almost the longest comment, and a short one: every run grows
   // or shrinks the comments it writes.

@@ -7,41 +7,27 @@
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "platform/dosservices.h"
+#include "platform/tests/screencells.h"
 #include "screen/mainscreen.h"
 #include "screen/screenwriter.h"
 
 namespace {
 
-uint8_t* Cells() {
-  return DosScreenBuffer(DosVideoMode());
-}
-char CharAt(int column, int row) {
-  return static_cast<char>(Cells()[((row - 1) * 80 + column - 1) * 2]);
-}
-uint8_t AttrAt(int column, int row) {
-  return Cells()[((row - 1) * 80 + column - 1) * 2 + 1];
-}
-std::string TextAt(int column, int row, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) text += CharAt(column + i, row);
-  return text;
-}
-
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { std::memset(Cells(), 0, kScreenBytes); }
+  void SetUp() override { std::memset(ScreenCells(), 0, kScreenBytes); }
 };
 
 TEST_F(ScreenTest, WriteAtStoresCharacterAndAttributeAndWraps) {
   WriteAt(76, 3, 15, 0, "ABCDE");
-  EXPECT_EQ(TextAt(76, 3, 5), "ABCDE");
+  EXPECT_EQ(ScreenText(76, 3, 5), "ABCDE");
   EXPECT_EQ(AttrAt(76, 3), 0x0F);
   EXPECT_EQ(CharAt(1, 4), '\0');
   WriteAt(77, 5, 7, 0, "ABCDE");
   EXPECT_EQ(CharAt(1, 6), 'E');
   EXPECT_EQ(AttrAt(1, 6), 0x07);
   WriteAt(79, 25, 7, 0, "XYZ");  // nothing is written past the last cell
-  EXPECT_EQ(TextAt(79, 25, 2), "XY");
+  EXPECT_EQ(ScreenText(79, 25, 2), "XY");
   const int cursorX = DosWhereX();
   WriteAt(1, 1, 7, 0, "");
   EXPECT_EQ(DosWhereX(), cursorX);
@@ -53,7 +39,7 @@ TEST_F(ScreenTest, WriteCenteredColumns) {
     int Column;
   } cases[] = {{5, 39}, {6, 38}, {43, 20}, {60, 11}, {63, 10}, {79, 2}, {80, 1}};
   for (const auto& c : cases) {
-    std::memset(Cells(), 0, kScreenBytes);
+    std::memset(ScreenCells(), 0, kScreenBytes);
     WriteCentered(4, 5, 0, std::string(static_cast<std::size_t>(c.Length), '*'));
     EXPECT_EQ(CharAt(c.Column, 4), '*') << c.Length;
     if (c.Column > 1) {
@@ -65,13 +51,13 @@ TEST_F(ScreenTest, WriteCenteredColumns) {
 
 TEST_F(ScreenTest, StatusFieldIsBlankedAndCut) {
   ShowStatus(std::string(40, 'L'));
-  EXPECT_EQ(TextAt(33, 12, 33), std::string(33, 'L'));
+  EXPECT_EQ(ScreenText(33, 12, 33), std::string(33, 'L'));
   EXPECT_EQ(CharAt(66, 12), '\0');
   ShowStatus("short");
-  EXPECT_EQ(TextAt(33, 12, 33), "short" + std::string(28, ' '));
+  EXPECT_EQ(ScreenText(33, 12, 33), "short" + std::string(28, ' '));
   EXPECT_EQ(AttrAt(65, 12), 0x07);
   ClearStatus();
-  EXPECT_EQ(TextAt(33, 12, 33), std::string(33, ' '));
+  EXPECT_EQ(ScreenText(33, 12, 33), std::string(33, ' '));
 }
 
 class MainScreenTest : public ScreenTest {
@@ -89,25 +75,25 @@ class MainScreenTest : public ScreenTest {
 
 TEST_F(MainScreenTest, TemplateFrameAndVersion) {
   Draw({"ZIP"});
-  EXPECT_EQ(TextAt(37, 10, 6), "v1.00\xE1");
+  EXPECT_EQ(ScreenText(37, 10, 6), "v1.00\xE1");
   EXPECT_EQ(AttrAt(37, 10), 0x0F);
-  EXPECT_EQ(TextAt(5, 12, 12), "WORKiNG ON: ");
-  EXPECT_EQ(TextAt(67, 12, 13), " STATiSTiCS: ");
+  EXPECT_EQ(ScreenText(5, 12, 12), "WORKiNG ON: ");
+  EXPECT_EQ(ScreenText(67, 12, 13), " STATiSTiCS: ");
   EXPECT_EQ(AttrAt(30, 12), 0x08);
-  EXPECT_EQ(TextAt(1, 11, 1) + TextAt(80, 11, 1), "\xC9\xBB");
-  EXPECT_EQ(TextAt(34, 17, 14), "[ESC] TO EXIT ");
-  EXPECT_EQ(TextAt(1, 17, 1) + TextAt(80, 17, 1), "\xC8\xBC");
-  EXPECT_EQ(TextAt(7, 16, 9), "LOCATiON:");
+  EXPECT_EQ(ScreenText(1, 11, 1) + ScreenText(80, 11, 1), "\xC9\xBB");
+  EXPECT_EQ(ScreenText(34, 17, 14), "[ESC] TO EXIT ");
+  EXPECT_EQ(ScreenText(1, 17, 1) + ScreenText(80, 17, 1), "\xC8\xBC");
+  EXPECT_EQ(ScreenText(7, 16, 9), "LOCATiON:");
   EXPECT_EQ(CharAt(1, 18), '\0');  // rows below the panel stay as they were
 }
 
 TEST_F(MainScreenTest, OnePacker) {
   Draw({"ZIP"});
-  EXPECT_EQ(TextAt(68, 13, 3), "ZIP");
+  EXPECT_EQ(ScreenText(68, 13, 3), "ZIP");
   EXPECT_EQ(CharAt(77, 13), '0');
-  EXPECT_EQ(TextAt(67, 14, 4), "N0NE");
+  EXPECT_EQ(ScreenText(67, 14, 4), "N0NE");
   EXPECT_EQ(CharAt(77, 14), ' ');
-  EXPECT_EQ(TextAt(66, 16, 5), " N0NE");
+  EXPECT_EQ(ScreenText(66, 16, 5), " N0NE");
   EXPECT_EQ(CharAt(77, 16), ' ');
   EXPECT_EQ(CharAt(4, 14), ' ');
   EXPECT_EQ(CharAt(4, 15), ' ');
@@ -116,12 +102,12 @@ TEST_F(MainScreenTest, OnePacker) {
 
 TEST_F(MainScreenTest, FourAndSixPackers) {
   Draw({"ZIP", "", "LZH", "A"});
-  EXPECT_EQ(TextAt(67, 14, 4), "N0NE");
+  EXPECT_EQ(ScreenText(67, 14, 4), "N0NE");
   EXPECT_EQ(CharAt(77, 14), '0');
-  EXPECT_EQ(TextAt(66, 16, 6), "  AER ");  // the rest of OTHER stays
+  EXPECT_EQ(ScreenText(66, 16, 6), "  AER ");  // the rest of OTHER stays
   EXPECT_EQ(CharAt(77, 16), '0');
   Draw({"ZIP", "ARJ", "LZH", "RAR", "ARC", "ZOO"});
-  EXPECT_EQ(TextAt(66, 16, 5), "OTHER");
+  EXPECT_EQ(ScreenText(66, 16, 5), "OTHER");
   EXPECT_EQ(CharAt(77, 16), '0');
 }
 
@@ -129,8 +115,8 @@ TEST_F(MainScreenTest, MarksAndLocation) {
   Draw({"ZIP"}, true, true, std::string(49, 'L'));
   EXPECT_EQ(CharAt(4, 14), 'X');
   EXPECT_EQ(CharAt(4, 15), 'X');
-  EXPECT_EQ(TextAt(17, 16, 49), std::string(49, 'L'));
-  EXPECT_EQ(TextAt(66, 16, 5), " N0NE");
+  EXPECT_EQ(ScreenText(17, 16, 49), std::string(49, 'L'));
+  EXPECT_EQ(ScreenText(66, 16, 5), " N0NE");
 }
 
 TEST_F(MainScreenTest, CountersEndInColumn77) {
@@ -141,13 +127,13 @@ TEST_F(MainScreenTest, CountersEndInColumn77) {
   EXPECT_EQ(CharAt(77, 13), '7');
   Counters.CountFor[2] = 12345;
   ShowCount(2);
-  EXPECT_EQ(TextAt(73, 14, 5), "12345");
+  EXPECT_EQ(ScreenText(73, 14, 5), "12345");
   Counters.CountFor[3] = 123456;
   ShowCount(3);
-  EXPECT_EQ(TextAt(72, 15, 6), "123456");
+  EXPECT_EQ(ScreenText(72, 15, 6), "123456");
   Counters.OtherCount = 42;
   ShowCount(5);
-  EXPECT_EQ(TextAt(76, 16, 2), "42");
+  EXPECT_EQ(ScreenText(76, 16, 2), "42");
 }
 
 }  // namespace

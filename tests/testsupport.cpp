@@ -91,6 +91,36 @@ std::string PennonixBinary() {
   return PENNONIX_BINARY;
 }
 
+int RunZip(const std::string& path, const std::string& dir, const std::string& members,
+           const std::string& options, const std::string& comment) {
+  std::string command = "cd " + ShellQuote(dir) + " && ";
+  if (!comment.empty()) command += "printf '%s' " + ShellQuote(comment) + " | ";
+  command +=
+      "zip -q " + options + (comment.empty() ? "" : " -z") + " " + ShellQuote(path) + " " + members;
+  return RunShell(command);
+}
+
+void DiskBoardTest::SetUp() {
+  fs::create_directories(Files());
+  WriteFile(root_ / "BANNER.TXT", banner_);
+}
+
+std::string DiskBoardTest::Config(const std::string& lines, const std::string& name) {
+  WriteFile(root_ / name, "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n" + lines);
+  return ShellQuote(root_ / name);
+}
+
+RunResult DiskBoardTest::Run(const std::string& lines, const std::string& env) {
+  return RunPennonix(Config(lines), Files(), env);
+}
+
+std::string DiskBoardTest::Zip(const std::string& path, const std::string& options,
+                               const std::string& comment) {
+  const std::string whole = path.find('/') == std::string::npos ? Files() + "/" + path : path;
+  EXPECT_EQ(RunZip(whole, root_.Path().string(), "payload.txt", options, comment), 0) << whole;
+  return whole;
+}
+
 RunResult RunPennonix(const std::string& args, const std::string& cwd, const std::string& env) {
   return RunProgram(PennonixBinary(), args, cwd, env);
 }

@@ -1,11 +1,14 @@
-// testsupport.h: temporary directories, files, and runs of the built
-// program for the end-to-end tests.
+// testsupport.h: temporary directories, files, a board on disk, real
+// archives, and runs of the built program for the end-to-end tests.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/expected.h"
@@ -38,6 +41,38 @@ int RunShell(const std::string& command, std::string* output = nullptr,
 
 // A word for the shell that stands for the text literally.
 std::string ShellQuote(const std::string& text);
+
+// Makes a real ZIP archive at `path` with Info-ZIP's zip: of the members
+// (names of files in `dir`, between blanks), with the options and the
+// earlier comment (none when empty). Returns zip's exit status.
+int RunZip(const std::string& path, const std::string& dir, const std::string& members,
+           const std::string& options = "", const std::string& comment = "");
+
+// A board on disk under a temporary root: the banner root/BANNER.TXT and the
+// download directory root/files, which the runs start in.
+class DiskBoardTest : public ::testing::Test {
+ protected:
+  explicit DiskBoardTest(std::string banner = "Downloaded from THE TEST BOARD\r\n")
+      : banner_(std::move(banner)) {}
+  void SetUp() override;
+
+  std::string Files() const { return root_ / "files"; }
+  // Writes the configuration file `name` under the root: the banner line,
+  // then `lines`. Returns its path as a word for the shell.
+  std::string Config(const std::string& lines, const std::string& name = "PENNONIX.CTL");
+  // Runs the built program on that configuration, in the download directory.
+  RunResult Run(const std::string& lines, const std::string& env = "");
+  // A real ZIP archive of root/payload.txt at the path (a name alone: in the
+  // download directory), with the options and the earlier comment. Returns
+  // the path.
+  std::string Zip(const std::string& path, const std::string& options = "",
+                  const std::string& comment = "");
+
+  TempDir root_;
+
+ private:
+  std::string banner_;
+};
 
 // What real readers make of a ZIP archive.
 struct ZipReaders {

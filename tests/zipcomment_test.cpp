@@ -32,11 +32,7 @@ class ZipCommentTest : public ::testing::Test {
   std::string MakeZip(const std::string& name, const std::string& options,
                       const std::string& comment = "") {
     const std::string path = dir_ / name;
-    WriteFile(dir_ / "comment.txt", comment);
-    EXPECT_EQ(RunShell("cd " + ShellQuote(dir_.Path().string()) + " && zip -q " + options +
-                       (comment.empty() ? "" : " -z") + " " + ShellQuote(path) +
-                       " payload.txt other.txt < comment.txt"),
-              0);
+    EXPECT_EQ(RunZip(path, dir_.Path().string(), "payload.txt other.txt", options, comment), 0);
     return path;
   }
 

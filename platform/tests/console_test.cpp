@@ -4,23 +4,9 @@
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
+#include "platform/tests/screencells.h"
 
 namespace {
-
-uint8_t CharAt(int column, int row) {
-  return DosScreenBuffer(DosVideoMode())[((row - 1) * kScreenColumns + column - 1) * 2];
-}
-uint8_t AttrAt(int column, int row) {
-  return DosScreenBuffer(DosVideoMode())[((row - 1) * kScreenColumns + column - 1) * 2 + 1];
-}
-
-std::string RowText(int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column)
-    text += static_cast<char>(CharAt(column, row));
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 class ConsoleTest : public testing::Test {
  protected:

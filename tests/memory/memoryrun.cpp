@@ -54,15 +54,6 @@ void StartValues() {
 
 }  // namespace
 
-std::string ScreenText(int column, int row, int width) {
-  const uint8_t* cells = DosScreenBuffer(DosVideoMode());
-  std::string text;
-  for (int c = column; c < column + width && c <= kScreenColumns; ++c) {
-    text += static_cast<char>(cells[((row - 1) * kScreenColumns + c - 1) * 2]);
-  }
-  return text;
-}
-
 void BoardTest::SetUp() {
   MemoryTest::SetUp();
   MakeDirectory("/files");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/memory/memoryhost.h"
+#include "platform/tests/screencells.h"
 
 struct MemoryRunResult {
   int ExitCode = -1;
@@ -18,9 +19,6 @@ struct MemoryRunResult {
 // start of a new process, with the core's records at their start values,
 // until it ends.
 MemoryRunResult RunInMemory(const std::vector<std::string>& args);
-
-// What the screen shows now: `width` characters from a cell on.
-std::string ScreenText(int column, int row, int width);
 
 // Every file with its bytes, for "nothing was written".
 std::string DescribeFiles();

@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
+#include "platform/tests/screencells.h"
 #include "platform/tests/testcommands.h"
 #include "tests/terminalscreen.h"
 
@@ -41,10 +42,6 @@ void Start() {
 constexpr char kMark[] = "\x1b]MARK\x07";
 void Mark() {
   Report(STDOUT_FILENO, kMark);
-}
-
-uint8_t* Cells() {
-  return DosScreenBuffer(DosVideoMode());
 }
 
 // ---- The parent side -------------------------------------------------------
@@ -123,8 +120,8 @@ const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Every byte and many attributes: cell i holds byte i % 256.
 void FillPattern() {
   for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
-    Cells()[i * 2] = static_cast<uint8_t>(i % 256);
-    Cells()[i * 2 + 1] = static_cast<uint8_t>((i * 7 + i / 256) % 256);
+    ScreenCells()[i * 2] = static_cast<uint8_t>(i % 256);
+    ScreenCells()[i * 2 + 1] = static_cast<uint8_t>((i * 7 + i / 256) % 256);
   }
 }
 
@@ -137,7 +134,7 @@ void DrawPatternTwice(int report) {
   Mark();
   DosWait(0);
   Mark();
-  Cells()[(9 * kScreenColumns + 4) * 2] = 'Q';  // column 5, row 10
+  ScreenCells()[(9 * kScreenColumns + 4) * 2] = 'Q';  // column 5, row 10
   DosKeyPressed();
   Mark();
   DosKeyPressed();
@@ -234,8 +231,8 @@ void DrawAttributes(int report) {
   Start();
   const uint8_t attributes[] = {0x07, 0x0E, 0x8C, 0x70, 0x1F, 0x05};
   for (int i = 0; i < 6; ++i) {
-    Cells()[i * 2] = static_cast<uint8_t>('a' + i);
-    Cells()[i * 2 + 1] = attributes[i];
+    ScreenCells()[i * 2] = static_cast<uint8_t>('a' + i);
+    ScreenCells()[i * 2 + 1] = attributes[i];
   }
   Report(report, "mode " + std::to_string(DosVideoMode()) + "\n");
   DosExit(0);
@@ -309,7 +306,7 @@ void DrawRandomChanges(int) {
   DosWait(0);
   Mark();
   for (int p = 0; p < kRandomPresents; ++p) {
-    RandomChanges(Cells(), random);
+    RandomChanges(ScreenCells(), random);
     DosKeyPressed();
     Mark();
   }
