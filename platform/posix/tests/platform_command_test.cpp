@@ -197,13 +197,19 @@ TEST(CommandTest, QuotingUsesSingleQuotes) {
   EXPECT_EQ(Quoted(""), "''");
 }
 
-// SIGTERM while a command runs: the command finishes, then the program ends
-// with 255.
-void TerminatedDuringACommand() {
+// The start of the program in the child process of a death test, its
+// standard output to the null device.
+void StartInAChild() {
   RedirectStdout();
   char name[] = "pennonix";
   char* argv[] = {name, nullptr};
   DosInit(1, argv);
+}
+
+// SIGTERM while a command runs: the command finishes, then the program ends
+// with 255.
+void TerminatedDuringACommand() {
+  StartInAChild();
   int status = -1;
   RunToItsEnd("/bin/sh", "kill -TERM $PPID; sleep 0.1; exit 0", status);
   std::_Exit(status == 0 ? 1 : 2);  // not reached
@@ -252,10 +258,7 @@ std::vector<BreakCase> BreakCases() {
 
 // Exit code 0 when the case went as it should.
 void BreaksWhileACommandRuns(const BreakCase& c, const std::string& dir) {
-  RedirectStdout();
-  char name[] = "pennonix";
-  char* argv[] = {name, nullptr};
-  DosInit(1, argv);
+  StartInAChild();
   DosDeferBreaks();
   if (chdir(dir.c_str()) != 0) _exit(10);
   if (DosStartCommand("/bin/sh", c.Command) != 0) _exit(11);
@@ -285,10 +288,7 @@ TEST(CommandDeathTest, BreaksWhileACommandRuns) {
 
 // The program ignores SIGPIPE for itself; its commands get the default.
 void CommandGetsDefaultSigpipe() {
-  RedirectStdout();
-  char name[] = "pennonix";
-  char* argv[] = {name, nullptr};
-  DosInit(1, argv);
+  StartInAChild();
   int status = -1;
   RunToItsEnd("/bin/sh", "kill -PIPE $$; exit 0", status);
   std::_Exit(status == 128 + SIGPIPE ? 0 : 1);
