@@ -39,6 +39,7 @@ const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 const char* const kInvalidName = "UNGUELTiGER DATEiNAME!";
 const char* const kRunEnding = "ABBRUCH... BiTTE WARTEN!";
 const char* const kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
+const char* const kIndexRebuilt = "INDEX REBUiLT";
 
 // Whether the index of the current directory is open and must be rebuilt
 // before the run ends.
@@ -207,11 +208,21 @@ void WorkArea() {
   int code = DosFindFirst(CurrentAreaPath() + "*.*", kPlainFiles, FoundFile);
   if (RunSettings.FastMode) {
     if (!PrepareIndex()) {
+      EndOnBreak();  // the break came while the index was read
       DosFindClose(FoundFile);
       ReportInvalidDirectory(std::string("! ") + kInvalidDirectory);
       return;
     }
     gIndexOpen = true;
+    if (const char* damaged = DamagedIndexFile()) {
+      // Not whole records: the area is worked as if it had no index, and
+      // the rebuild at its end writes a whole one.
+      const std::string line =
+          std::string(kIndexRebuilt) + " [" + CurrentAreaPath() + damaged + "]";
+      ReportProblem(line);
+      ShowStatus(line);
+      Wait(2000);
+    }
   }
   while (code == kSearchFound) {
     FoundExt = ExtensionOf(FoundFile.Name);

@@ -21,7 +21,7 @@ bool gHadLongNames = false;
 DosFileState gLongNamesState;
 
 std::string LongNamesPath() {
-  return CurrentAreaPath() + "FILES.PNL";
+  return CurrentAreaPath() + kLongNamesFileName;
 }
 
 // Whether a "FILES.PNX" record holds the name: then it has no place here.
@@ -47,16 +47,25 @@ std::string SurvivingName(const std::string& stored, bool dropGone) {
   return FileExists(CurrentAreaPath() + stored) ? stored : std::string();
 }
 
-void ReadLongNames(DosHandle file, bool dropGone) {
+constexpr int kReadPastEnd = 100;
+
+// Each record is at least a length byte and one name byte long.
+IndexFileRead ReadLongNames(DosHandle file, bool dropGone) {
+  int64_t size = 0;
+  CheckIo(DosFileSize(file, size));
+  if (MoreRecordsThanNames(size / 2)) return IndexFileRead::kDamaged;
   uint8_t name[kLongNameCapacity];
   for (;;) {
+    if (DosBreakPending()) return IndexFileRead::kBroken;
     bool eof = true;
     CheckIo(DosRecordEof(file, eof));
-    if (eof) return;
+    if (eof) return IndexFileRead::kRead;
     uint8_t length = 0;
     CheckIo(DosReadRecord(file, &length));
-    CheckIo(DosReadRecords(file, name, length));
-    if (length == 0) continue;
+    if (length == 0) return IndexFileRead::kDamaged;
+    const int read = DosReadRecords(file, name, length);
+    if (read == kReadPastEnd) return IndexFileRead::kDamaged;
+    CheckIo(read);
     const std::string found(reinterpret_cast<const char*>(name), length);
     const std::string survivor = SurvivingName(found, dropGone);
     if (!survivor.empty()) AddToNameSet(survivor);
@@ -65,17 +74,17 @@ void ReadLongNames(DosHandle file, bool dropGone) {
 
 }  // namespace
 
-bool PrepareLongNames(bool dropGone) {
+IndexFileRead PrepareLongNames(bool dropGone) {
   gHadLongNames = false;
   DosHandle file = -1;
   const int opened = DosOpenRecords(LongNamesPath(), 1, file);
-  if (opened == kFileNotFound) return true;
-  if (opened != 0) return false;
+  if (opened == kFileNotFound) return IndexFileRead::kRead;
+  if (opened != 0) return IndexFileRead::kUnusable;
   gHadLongNames = true;
   CheckIo(DosGetFileState(file, gLongNamesState));
-  ReadLongNames(file, dropGone);
+  const IndexFileRead read = ReadLongNames(file, dropGone);
   CheckIo(DosClose(file));
-  return true;
+  return read;
 }
 
 void RebuildLongNames(const DosFileState& indexState) {

@@ -13,19 +13,27 @@
 //                the bytes the file system holds)
 // A record whose archive is gone is dropped. One in code page 437, as
 // earlier Windows versions wrote it, still counts and is written as UTF-8
-// at the next rebuild.
+// at the next rebuild. A length byte of 0, a last record cut short or far
+// more records than the directory has names make the file damaged.
 #pragma once
 
 #include "platform/dosservices.h"
 
 constexpr int kLongNameCapacity = 255;
+constexpr const char* kLongNamesFileName = "FILES.PNL";
+
+// How an index file was read.
+enum class IndexFileRead {
+  kRead,      // whole records, or no file at all
+  kUnusable,  // something else than a plain file stands under its name
+  kDamaged,   // not whole records: the directory has no index to go by
+  kBroken,    // a break came while it was read
+};
 
 // Reads the directory's "FILES.PNL", when there is one, into the index's
-// name set: the names whose archives still exist. False when something else
-// than a plain file stands under its name: the directory's index cannot be
-// used then.
-// `dropGone` as for PrepareIndex.
-bool PrepareLongNames(bool dropGone);
+// name set: the names whose archives still exist. `dropGone` as for
+// PrepareIndex.
+IndexFileRead PrepareLongNames(bool dropGone);
 // Writes "FILES.PNL" anew from the long names of the name set, in their
 // order, through a new file put in its place in one step, with the owner and
 // mode of the file it replaces (of the new "FILES.PNX" when there was

@@ -5,6 +5,12 @@
 // temporary name and put in place of "FILES.PNX" in one step, so a failure
 // while it is written never costs the entries already recorded.
 //
+// An index file that is not whole records (planted by an uploader, or left
+// by a crash) is damaged: the directory is worked as if it had no index, and
+// the rebuild writes a whole one again. Records are written straight to the
+// disk, so a full disk stops the run at the first one that does not fit;
+// the names done before it are then put into "FILES.PNX" where it stands.
+//
 // Strangers fill the download areas. The index files are opened only as
 // regular files (never through a link, never a FIFO or a device), the
 // temporary file is made new under a name that nothing else in the
@@ -12,7 +18,9 @@
 // one it replaces.
 #include "archive/processedindex.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "archive/directorypass.h"
 #include "archive/dryrun.h"
@@ -32,9 +40,22 @@ namespace {
 // What the record files give when the name holds something that is not a
 // plain file: the area's index cannot be used.
 constexpr int kNotAPlainFile = 5;
+constexpr uint16_t kPlainFiles = 0x20;
+// An index keeps the records of archives deleted since it was written until
+// it is rebuilt, so it may hold more records than the directory has names:
+// only one that holds this many more is too long to be an index at all.
+constexpr int64_t kRecordSlack = 65536;
+// How many records the rebuild copies in one read and one write.
+constexpr int kCopyRecords = 1024;
 
 DosHandle gIndexFile = -1;
 DosHandle gTempIndexFile = -1;
+// The index file that was found damaged when the directory was prepared.
+const char* gDamagedFile = nullptr;
+// How many records "FILES.$$$" holds before the first name done in the pass.
+int64_t gOldTempRecords = 0;
+// The old entries beyond the table, written to "FILES.$$$" in one go.
+std::vector<uint8_t> gOverflow;
 
 std::string IndexPath() {
   return CurrentAreaPath() + "FILES.PNX";
@@ -64,12 +85,12 @@ std::string SurvivingName(const std::string& stored, bool dropGone) {
 }
 
 // Keeps an old entry whose archive still exists: the first 300 in memory,
-// the rest in the companion file. An entry in the old form is written in
+// the rest for the companion file. An entry in the old form is written in
 // code page 437 from now on, or, when the code page cannot hold it, left to
 // "FILES.PNL".
 void KeepEntry(bool dropGone) {
   const uint8_t length = IndexBuffer[0];
-  if (length == 0 || length > kIndexNameCapacity) return;
+  if (length == 0) return;
   const std::string name = SurvivingName(RecordName(IndexBuffer), dropGone);
   if (name.empty()) return;
   std::string codePage;
@@ -78,11 +99,30 @@ void KeepEntry(bool dropGone) {
     std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
     if (IndexCount < kIndexTableSize) {
       std::memcpy(IndexTable[++IndexCount], IndexBuffer, codePage.size() + 1u);
-    } else if (!DryRun) {
-      CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
+    } else {
+      gOverflow.insert(gOverflow.end(), IndexBuffer, IndexBuffer + kIndexRecordSize);
     }
   }
   AddToNameSet(name);
+}
+
+// Reads "FILES.PNX" record by record, looking for a break at each one;
+// `dropGone` as for PrepareIndex.
+IndexFileRead ReadIndex(bool dropGone) {
+  int64_t size = 0;
+  CheckIo(DosFileSize(gIndexFile, size));
+  if (size % kIndexRecordSize != 0 || MoreRecordsThanNames(size / kIndexRecordSize)) {
+    return IndexFileRead::kDamaged;
+  }
+  for (;;) {
+    if (DosBreakPending()) return IndexFileRead::kBroken;
+    bool eof = true;
+    CheckIo(DosRecordEof(gIndexFile, eof));
+    if (eof) return IndexFileRead::kRead;
+    CheckIo(DosReadRecord(gIndexFile, IndexBuffer));
+    if (IndexBuffer[0] > kIndexNameCapacity) return IndexFileRead::kDamaged;
+    KeepEntry(dropGone);
+  }
 }
 
 // Gives the directory's index up before anything was read from it: the
@@ -99,27 +139,102 @@ bool GiveUpIndex(bool indexMade) {
   return false;
 }
 
+// Copies the records of one file from the first-th (counted from 0) on to
+// the current position of another, many at a time; the last record copied
+// stays in IndexBuffer, as if each had been read through it.
+int CopyRecords(DosHandle from, int64_t first, DosHandle to) {
+  int64_t size = 0;
+  if (int error = DosFileSize(from, size)) return error;
+  if (int error = DosRewind(from)) return error;
+  static uint8_t chunk[kCopyRecords * kIndexRecordSize];
+  int64_t left = size / kIndexRecordSize;
+  for (int64_t done = 0; left > 0;) {
+    const int count = static_cast<int>(std::min<int64_t>(left, kCopyRecords));
+    if (int error = DosReadRecords(from, chunk, count)) return error;
+    left -= count;
+    const int64_t skip = std::max<int64_t>(0, std::min<int64_t>(count, first - done));
+    done += count;
+    if (skip == count) continue;
+    if (int error =
+            DosWriteRecords(to, chunk + skip * kIndexRecordSize, count - static_cast<int>(skip))) {
+      return error;
+    }
+    std::memcpy(IndexBuffer, chunk + (count - 1) * kIndexRecordSize, kIndexRecordSize);
+  }
+  return 0;
+}
+
+// The run stops because an index record did not fit (a full disk, a size
+// limit): the names done in this pass go to the end of the old "FILES.PNX"
+// in place, where the room left in its last block often holds them (a
+// damaged one, which holds nothing worth keeping, is emptied for them), so
+// that the archives stamped before the stop stay recorded. What does not fit
+// is taken back; the companion file goes. The stop's own error is the one
+// the run ends with, so nothing here raises another. `failed` is the record
+// that could not be written to the companion file, when that was the stop.
+void KeepRecordedOnStop(const uint8_t* failed) {
+  if (gIndexFile == -1 || gTempIndexFile == -1) return;
+  if (gDamagedFile == kIndexFileName) {
+    DosClose(gIndexFile);
+    if (DosCreateRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) gIndexFile = -1;
+  }
+  if (gIndexFile != -1) {
+    uint8_t record[kIndexRecordSize];
+    if (failed != nullptr) std::memcpy(record, failed, sizeof record);
+    if (CopyRecords(gTempIndexFile, gOldTempRecords, gIndexFile) == 0 && failed != nullptr) {
+      DosWriteRecord(gIndexFile, record);
+    }
+    DosClose(gIndexFile);
+  }
+  DosClose(gTempIndexFile);
+  DosErase(TempIndexPath());
+  gIndexFile = -1;
+  gTempIndexFile = -1;
+}
+
+// Ends the run with the error of an index write that failed, after keeping
+// what can be kept.
+void StopOnFailedWrite(int error, const uint8_t* failed = nullptr) {
+  if (error == 0) return;
+  KeepRecordedOnStop(failed);
+  CheckIo(error);
+}
+
 }  // namespace
+
+bool MoreRecordsThanNames(int64_t records) {
+  if (records <= kRecordSlack) return false;
+  DosSearch search;
+  int64_t names = 0;
+  for (int code = DosFindFirst(CurrentAreaPath() + "*.*", kPlainFiles, search); code == 0;
+       code = DosFindNext(search)) {
+    if (++names + kRecordSlack >= records || DosBreakPending()) {
+      DosFindClose(search);
+      return false;
+    }
+  }
+  return true;
+}
 
 // A dry run reads the index that is there and creates nothing: an index
 // that a run would create starts empty. A "FILES.$$$" or "FILES.PNL" that
 // is not a plain file leaves the area's index unusable too; a "FILES.PNX"
-// made for it is taken away again.
+// made for it is taken away again. A break while the index is read gives it
+// up too, before anything was written: the run ends without a rebuild, which
+// would drop the entries not read yet.
 bool PrepareIndex(bool dropGone) {
   IndexCount = 0;
   ClearNameSet();
   gIndexFile = -1;
   gTempIndexFile = -1;
+  gDamagedFile = nullptr;
+  gOldTempRecords = 0;
+  gOverflow.clear();
+  bool made = false;
   if (DryRun) {
-    if (UnusableIndexFile(CurrentAreaPath()) != nullptr || !PrepareLongNames(dropGone)) {
-      return false;
-    }
-    if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
-      gIndexFile = -1;
-      return true;
-    }
+    if (UnusableIndexFile(CurrentAreaPath()) != nullptr) return false;
+    if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) gIndexFile = -1;
   } else {
-    bool made = false;
     if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
       if (DosCreateRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) return false;
       made = true;
@@ -130,20 +245,33 @@ bool PrepareIndex(bool dropGone) {
       return GiveUpIndex(made);
     }
     CheckIo(temp);
-    if (!PrepareLongNames(dropGone)) return GiveUpIndex(made);
   }
-  for (;;) {
-    bool eof = true;
-    CheckIo(DosRecordEof(gIndexFile, eof));
-    if (eof) break;
-    CheckIo(DosReadRecord(gIndexFile, IndexBuffer));
-    KeepEntry(dropGone);
+  const IndexFileRead longNames = PrepareLongNames(dropGone);
+  if (longNames == IndexFileRead::kUnusable) return GiveUpIndex(made);
+  const IndexFileRead index = gIndexFile == -1 ? IndexFileRead::kRead : ReadIndex(dropGone);
+  if (index == IndexFileRead::kBroken || longNames == IndexFileRead::kBroken) {
+    return GiveUpIndex(made);
   }
+  if (index == IndexFileRead::kDamaged || longNames == IndexFileRead::kDamaged) {
+    gDamagedFile = index == IndexFileRead::kDamaged ? kIndexFileName : kLongNamesFileName;
+    IndexCount = 0;
+    ClearNameSet();
+    gOverflow.clear();
+  }
+  if (!DryRun && !gOverflow.empty()) {
+    gOldTempRecords = static_cast<int64_t>(gOverflow.size() / kIndexRecordSize);
+    CheckIo(DosWriteRecords(gTempIndexFile, gOverflow.data(), static_cast<int>(gOldTempRecords)));
+  }
+  gOverflow = std::vector<uint8_t>();
   return true;
 }
 
+const char* DamagedIndexFile() {
+  return gDamagedFile;
+}
+
 const char* UnusableIndexFile(const std::string& dir) {
-  for (const char* file : {"FILES.PNX", "FILES.$$$", "FILES.PNL"}) {
+  for (const char* file : {kIndexFileName, "FILES.$$$", kLongNamesFileName}) {
     if (!DosCanCreateRecords(dir + file)) return file;
   }
   return nullptr;
@@ -163,7 +291,7 @@ bool AddToIndex(const std::string& name) {
   if (DosCodePageName(name, kIndexNameCapacity, codePage)) {
     IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
     std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
-    if (!DryRun) CheckIo(DosWriteRecord(gTempIndexFile, IndexBuffer));
+    if (!DryRun) StopOnFailedWrite(DosWriteRecord(gTempIndexFile, IndexBuffer), IndexBuffer);
   }
   AddToNameSet(name);
   return true;
@@ -176,25 +304,23 @@ void RebuildIndex() {
     ClearNameSet();
     return;
   }
-  CheckIo(DosRewind(gTempIndexFile));
   DosFileState indexState;
   CheckIo(DosGetFileState(gIndexFile, indexState));
-  CheckIo(DosClose(gIndexFile));
-  gIndexFile = -1;
   DosHandle newIndex = -1;
   std::string newPath;
-  CheckIo(
-      DosCreateNewRecords(CurrentAreaPath() + "FILES.PN$", kIndexRecordSize, newPath, newIndex));
-  for (int i = 1; i <= IndexCount; ++i) CheckIo(DosWriteRecord(newIndex, IndexTable[i]));
-  for (;;) {
-    bool eof = true;
-    CheckIo(DosRecordEof(gTempIndexFile, eof));
-    if (eof) break;
-    CheckIo(DosReadRecord(gTempIndexFile, IndexBuffer));
-    CheckIo(DosWriteRecord(newIndex, IndexBuffer));
+  int error =
+      DosCreateNewRecords(CurrentAreaPath() + "FILES.PN$", kIndexRecordSize, newPath, newIndex);
+  if (error == 0 && IndexCount > 0) error = DosWriteRecords(newIndex, IndexTable[1], IndexCount);
+  if (error == 0) error = CopyRecords(gTempIndexFile, 0, newIndex);
+  if (error == 0) error = DosSetFileState(newIndex, indexState);
+  if (newIndex != -1) {
+    const int closed = DosClose(newIndex);
+    if (error == 0) error = closed;
+    if (error != 0) DosErase(newPath);  // its room may hold what is kept
   }
-  CheckIo(DosSetFileState(newIndex, indexState));
-  CheckIo(DosClose(newIndex));
+  StopOnFailedWrite(error);
+  CheckIo(DosClose(gIndexFile));
+  gIndexFile = -1;
   CheckIo(DosClose(gTempIndexFile));
   gTempIndexFile = -1;
   CheckIo(DosRename(newPath, IndexPath()));

@@ -8,11 +8,13 @@
 //   bytes 1..12 the name's bytes 1..n in code page 437; the bytes after the
 //               n-th carry no meaning and are written as they stand in the
 //               record that the entry comes from
-// Records whose length byte is above 12 name no file and are dropped. A name
-// goes here when every character of it has a code page 437 byte and those
-// are at most 12; any other name goes into "FILES.PNL". A record that holds
-// the name's own bytes (UTF-8, as earlier versions wrote it) still counts,
-// and is written in code page 437 at the next rebuild.
+// A name goes here when every character of it has a code page 437 byte and
+// those are at most 12; any other name goes into "FILES.PNL". A record that
+// holds the name's own bytes (UTF-8, as earlier versions wrote it) still
+// counts, and is written in code page 437 at the next rebuild. A file that
+// is not whole records (a length byte above 12, a size that is not a
+// multiple of 13, far more records than the directory has names) is
+// damaged: the directory is worked as if it had no index.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 constexpr int kIndexRecordSize = 13;
 constexpr int kIndexNameCapacity = 12;
 constexpr int kIndexTableSize = 300;
+constexpr const char* kIndexFileName = "FILES.PNX";
 
 using IndexName = uint8_t[kIndexRecordSize];
 
@@ -29,10 +32,18 @@ extern int IndexCount;
 extern IndexName IndexBuffer;
 
 // Opens or creates the directory's index and reads it; false when
-// "FILES.PNX" can be neither opened nor created. A pass drops the entries
-// of archives that are gone (`dropGone`); stamping a single file keeps every
-// entry, so that it looks up no other name of the directory.
+// "FILES.PNX" can be neither opened nor created, when another index file
+// cannot be used, or when a break came while it was read. A pass drops the
+// entries of archives that are gone (`dropGone`); stamping a single file
+// keeps every entry, so that it looks up no other name of the directory.
 bool PrepareIndex(bool dropGone = true);
+// The index file that PrepareIndex found damaged ("FILES.PNX" or
+// "FILES.PNL"), so that the directory is worked as if it had no index and
+// the index is rebuilt whole; nullptr when both were whole.
+const char* DamagedIndexFile();
+// Whether an index file of so many records holds far more than the current
+// directory has names; the names are counted only for a very long one.
+bool MoreRecordsThanNames(int64_t records);
 // The first of a directory's index files ("FILES.PNX", "FILES.$$$",
 // "FILES.PNL") that a run could not open or make there, judged without
 // writing anything; nullptr when it could use them all.

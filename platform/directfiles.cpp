@@ -38,8 +38,10 @@ int DosOpenFile(const std::string& path, DosAccess access, DosHandle& handle) {
   return AddFileSlot(fd, FileKind::Direct, handle);
 }
 
+// Of any open file: an index file's size tells how many records it holds.
 int DosFileSize(DosHandle handle, int64_t& size) {
-  FileSlot* file = FindAfterBreakCheck(handle);
+  CheckBreak();
+  FileSlot* file = FindOpenFile(handle);
   if (file == nullptr) return 6;
   return HostSize(file->Fd, size);
 }

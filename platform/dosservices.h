@@ -215,6 +215,7 @@ enum class DosAccess {
 // running the program; anything else gives 5, as does Update on a read-only
 // file.
 int DosOpenFile(const std::string& path, DosAccess access, DosHandle& handle);
+// The size in bytes of any open file (a file of records too).
 int DosFileSize(DosHandle handle, int64_t& size);
 // Reads up to length bytes at the offset; got is less only at the end.
 int DosReadAt(DosHandle handle, int64_t offset, uint8_t* data, size_t length, size_t& got);

@@ -7,15 +7,13 @@ namespace {
 constexpr int kMaxOpenFiles = 32;
 FileSlot gFiles[kMaxOpenFiles];
 
-// A slot made free for its next file, its buffers kept as they are: they are
-// made once and serve every file the slot holds after, so opening an index
-// neither clears nor allocates them again.
+// A slot made free for its next file, its buffer kept as it is: it is
+// made once and serves every file the slot holds after, so opening an index
+// neither clears nor allocates it again.
 void ResetSlot(FileSlot& file) {
   std::vector<uint8_t> buffer = std::move(file.Buffer);
-  std::vector<uint8_t> writeBuffer = std::move(file.WriteBuffer);
   file = FileSlot{};
   file.Buffer = std::move(buffer);
-  file.WriteBuffer = std::move(writeBuffer);
 }
 
 }  // namespace
@@ -68,9 +66,7 @@ int DosClose(DosHandle handle) {
   if (handle < 1 || handle > kMaxOpenFiles) return 6;
   FileSlot& file = gFiles[handle - 1];
   if (file.Kind == FileKind::Closed) return 6;
-  int result = file.Kind == FileKind::Records ? FlushRecords(file) : 0;
-  const int closed = HostClose(file.Fd);
-  if (result == 0) result = closed;
+  const int result = HostClose(file.Fd);
   ResetSlot(file);
   return result;
 }

@@ -15,9 +15,9 @@ enum class FileKind { Closed, TextRead, TextWrite, Records, Direct };
 struct FileSlot {
   FileKind Kind = FileKind::Closed;
   HostFd Fd = kNoHostFd;
-  // The buffers stay with the slot from one file to the next, as large as
-  // the largest file kind needed them; their bytes count only up to Len and
-  // WriteLen. Text read: the unread bytes are Buffer[Pos, Len). CtrlZ: a 1Ah byte was
+  // The buffer stays with the slot from one file to the next, as large as
+  // the largest file kind needed it; its bytes count only up to Len. Text
+  // read: the unread bytes are Buffer[Pos, Len). CtrlZ: a 1Ah byte was
   // met, nothing after it counts. Started: the first bytes were read (and a
   // byte-order mark before them skipped).
   std::vector<uint8_t> Buffer;
@@ -25,14 +25,10 @@ struct FileSlot {
   size_t Len = 0;
   bool CtrlZ = false;
   bool Started = false;
-  // Records: Buffer holds the file's bytes from ReadStart on (Len of them);
-  // WriteBuffer holds WriteLen bytes not yet written at WriteStart.
+  // Records: Buffer holds the file's bytes from ReadStart on (Len of them).
   int RecordSize = 0;
   int64_t Position = 0;
   int64_t ReadStart = 0;
-  std::vector<uint8_t> WriteBuffer;
-  int64_t WriteStart = 0;
-  size_t WriteLen = 0;
 };
 
 // Opens the path and takes a free slot for it; 4 (and the file closed again)
@@ -48,5 +44,3 @@ FileSlot* FindOpenFile(DosHandle handle);
 // Writes everything at the offset or kCurrentPosition; 101 when nothing more
 // fits.
 int WriteEverything(HostFd fd, const uint8_t* data, size_t length, int64_t offset);
-// Records: writes the pending bytes (records.cpp).
-int FlushRecords(FileSlot& file);

@@ -1,7 +1,9 @@
-// records.cpp: files of fixed-size records, read and written through
-// buffers of their own. Reads and writes go to explicit offsets, so switching
-// between them or rewinding needs no seek, only the pending bytes written.
-// They are the index files of the download areas, opened as plain files only.
+// records.cpp: files of fixed-size records, read through a buffer of their
+// own and written straight to the file: a record that does not fit (a full
+// disk, a size limit) fails in the call that writes it, not later, and is
+// taken back. Reads and writes go to explicit offsets, so switching between
+// them or rewinding needs no seek. They are the index files of the download
+// areas, opened as plain files only.
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -15,8 +17,10 @@ namespace {
 
 constexpr size_t kRecordBufferSize = 65536;
 
-// Reads the buffer full from the current position on (less at the end).
+// Reads the buffer full from the current position on (less at the end). A
+// long read is made of many of these, and each looks for a break.
 int Refill(FileSlot& file) {
+  CheckBreak();
   file.ReadStart = file.Position;
   file.Len = 0;
   while (file.Len < file.Buffer.size()) {
@@ -56,7 +60,6 @@ int Open(const std::string& path, HostOpenMode mode, int recordSize, DosHandle& 
   // its files before.
   const size_t bufferSize = std::max(kRecordBufferSize, static_cast<size_t>(recordSize));
   if (file.Buffer.size() < bufferSize) file.Buffer.resize(bufferSize);
-  if (file.WriteBuffer.size() < bufferSize) file.WriteBuffer.resize(bufferSize);
   return 0;
 }
 
@@ -80,13 +83,6 @@ FileSlot* Find(DosHandle handle) {
 }
 
 }  // namespace
-
-int FlushRecords(FileSlot& file) {
-  const int result =
-      WriteEverything(file.Fd, file.WriteBuffer.data(), file.WriteLen, file.WriteStart);
-  file.WriteLen = 0;  // what could not be written is lost; the caller gets the error
-  return result;
-}
 
 int DosOpenRecords(const std::string& path, int recordSize, DosHandle& handle) {
   return Open(path, HostOpenMode::ReadWrite, recordSize, handle);
@@ -113,7 +109,6 @@ int DosRecordEof(DosHandle handle, bool& eof) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (Buffered(*file) == 0) {
-    if (int error = FlushRecords(*file)) return error;
     if (int error = Refill(*file)) return error;
   }
   eof = Buffered(*file) == 0;
@@ -138,7 +133,6 @@ int DosReadRecords(DosHandle handle, uint8_t* records, int count) {
   for (size_t left = static_cast<size_t>(count); left > 0;) {
     const size_t size = std::min(left, perFill) * record;
     if (Buffered(*file) < size) {
-      if (int error = FlushRecords(*file)) return error;
       if (int error = Refill(*file)) return error;
       if (file->Len < size) {
         file->Position += static_cast<int64_t>(file->Len);  // the piece is used up
@@ -153,33 +147,31 @@ int DosReadRecords(DosHandle handle, uint8_t* records, int count) {
   return 0;
 }
 
+// All the records in one write at the current position. Records that do not
+// fit are taken back: a file that the write made longer gets its old length
+// again, so it keeps whole records.
 int DosWriteRecords(DosHandle handle, const uint8_t* records, int count) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (count < 0) return HostBadArgument();
-  const size_t record = static_cast<size_t>(file->RecordSize);
-  const size_t perFlush = file->WriteBuffer.size() / record;
+  const size_t length = static_cast<size_t>(count) * static_cast<size_t>(file->RecordSize);
   file->Len = 0;  // what was read may be overwritten now
-  for (size_t left = static_cast<size_t>(count); left > 0;) {
-    const size_t size = std::min(left, perFlush) * record;
-    const bool follows = file->WriteStart + static_cast<int64_t>(file->WriteLen) == file->Position;
-    if (file->WriteLen > 0 && (!follows || file->WriteLen + size > file->WriteBuffer.size())) {
-      if (int error = FlushRecords(*file)) return error;
+  const int error = WriteEverything(file->Fd, records, length, file->Position);
+  if (error != 0) {
+    int64_t size = 0;
+    if (HostSize(file->Fd, size) == 0 && size > file->Position &&
+        size <= file->Position + static_cast<int64_t>(length)) {
+      HostTruncate(file->Fd, file->Position);
     }
-    if (file->WriteLen == 0) file->WriteStart = file->Position;
-    std::memcpy(file->WriteBuffer.data() + file->WriteLen, records, size);
-    file->WriteLen += size;
-    file->Position += static_cast<int64_t>(size);
-    records += size;
-    left -= size / record;
+    return error;
   }
+  file->Position += static_cast<int64_t>(length);
   return 0;
 }
 
 int DosRewind(DosHandle handle) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
-  const int error = FlushRecords(*file);
   file->Position = 0;
-  return error;
+  return 0;
 }

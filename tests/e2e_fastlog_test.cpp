@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "tests/testsupport.h"
 
@@ -88,6 +89,14 @@ TEST_F(FastLogTest, StartedWithSigchldIgnoredAndBlocked) {
   EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("B.ARJ"));
 }
 
+// Whether the index holds a whole record of the name.
+bool NameIsIndexed(const std::string& index, const std::string& name) {
+  for (size_t at = 0; at + 13 <= index.size(); at += 13) {
+    if (index.compare(at, 1 + name.size(), static_cast<char>(name.size()) + name) == 0) return true;
+  }
+  return false;
+}
+
 // The rows of the error screen as printed.
 void ExpectErrorScreen(const RunResult& run, int code) {
   ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
@@ -133,23 +142,52 @@ TEST_F(FullDiskTest, LogOnAFullDiskEndsWithCode101) {
   ExpectErrorScreen(run, 101);
 }
 
-TEST_F(FullDiskTest, IndexOnAFullDiskKeepsTheOldIndex) {
-  std::string old;
-  for (int i = 0; i < 200; ++i) {
-    const std::string name = "F" + std::to_string(i) + ".ZIP";
-    WriteFile(mount_ + "/" + name, "");
-    old += IndexRecord(name);
+// The disk fills while an area is stamped: the run stops with 101 at the
+// first index record that does not fit, and the archives stamped before it
+// stay recorded in FILES.PNX (in the room left in its last block), so that
+// the next run does not stamp them again. Nothing else is left behind.
+TEST_F(FullDiskTest, IndexOnAFullDiskKeepsWhatWasStamped) {
+  const struct {
+    const char* Room;
+    int FreeBytes;
+    int PackersRun;  // of the two new archives
+  } cases[] = {
+      {"no room: the first record of the pass fails", 0, 1},
+      {"room for the pass, none for the new index", 4096, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Room);
+    RunShell("rm -rf " + ShellQuote(mount_) + "/* " + ShellQuote(root_ / "seen"));
+    std::string old;
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = "F" + std::to_string(i) + ".ZIP";
+      WriteFile(mount_ + "/" + name, "");
+      old += IndexRecord(name);
+    }
+    WriteFile(mount_ + "/FILES.PNX", old);
+    WriteFile(mount_ + "/NEW1.ZIP", "");
+    WriteFile(mount_ + "/NEW2.ZIP", "");
+    Fill(c.FreeBytes);
+    WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + mount_ + "\r\n");
+    const RunResult run = Run("FASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\n");
+    EXPECT_EQ(run.ExitCode, 101);
+    ExpectErrorScreen(run, 101);
+    std::vector<std::string> seen;
+    std::istringstream lines(Seen());
+    for (std::string line; std::getline(lines, line);) seen.push_back(line);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(c.PackersRun)) << Seen();
+    for (const std::string& path : seen) {
+      const std::string name = path.substr(path.rfind('/') + 1);
+      EXPECT_TRUE(NameIsIndexed(ReadFile(mount_ + "/FILES.PNX"), name)) << name;
+    }
+    EXPECT_EQ(ReadFile(mount_ + "/FILES.PNX").size(), (200u + seen.size()) * 13);
+    EXPECT_EQ(ReadFile(mount_ + "/FILES.PNX").substr(0, old.size()), old);
+    EXPECT_FALSE(fs::exists(mount_ + "/FILES.$$$"));
+    // The next run, with room again, stamps nothing that was recorded.
+    RunShell("rm -f " + ShellQuote(mount_ + "/filler") + " " + ShellQuote(root_ / "seen"));
+    EXPECT_EQ(Run("FASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\n").ExitCode, 0);
+    EXPECT_EQ(Seen().size(), (2 - seen.size()) * (mount_.size() + 10)) << Seen();
   }
-  WriteFile(mount_ + "/FILES.PNX", old);
-  WriteFile(mount_ + "/NEW.ZIP", "");
-  // Room for the name done in this pass, none for the new index.
-  Fill(4096);
-  WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + mount_ + "\r\n");
-  const RunResult run = Run("FASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\n", "true");
-  EXPECT_EQ(run.ExitCode, 101);
-  ExpectErrorScreen(run, 101);
-  EXPECT_EQ(ReadFile(mount_ + "/FILES.PNX"), old);
-  EXPECT_EQ(ReadFile(mount_ + "/FILES.$$$").substr(0, 8), "\x07NEW.ZIP");
 }
 
 }  // namespace

@@ -183,17 +183,67 @@ TEST_P(IndexFileTest, RebuildKeepsOwnerAndModeAndLeavesOtherFilesAlone) {
   EXPECT_EQ(names, expected);
 }
 
-// A last record cut short, or a byte after the last whole one, ends the run
-// with code 100 and leaves the file as it was.
-TEST_P(IndexFileTest, IncompleteLastRecordEndsTheRunWithCode100) {
+// An index file that is not whole records is damaged, whoever made it: the
+// directory is worked as if it had no index (the archive it names is not
+// found), and the rebuild writes a whole file of the names done now. A file
+// far longer than the directory could need is judged by its size, without
+// reading it.
+TEST_P(IndexFileTest, DamagedFileIsWorkedAsIfThereWereNone) {
   const IndexFileCase& c = GetParam();
-  Archive(c.First);
+  const bool shortNames = std::string(c.File) == "FILES.PNX";
   const std::string record = c.Record(c.First);
-  for (const std::string& bytes : {record + "x", record.substr(0, 10)}) {
-    WriteFile(dir_ / c.File, bytes);
-    EXPECT_EXIT(PrepareIndex(), ::testing::ExitedWithCode(100), "");
-    EXPECT_EQ(Written(), bytes);
+  std::string badLength = record;
+  badLength[0] = shortNames ? 13 : 0;
+  const std::string tooMany = "too many";  // a sparse file, made below
+  const struct {
+    const char* Kind;
+    std::string Bytes;
+  } damages[] = {
+      {"a byte after the last record", record + "x"},
+      {"the last record cut short", record + record.substr(0, 10)},
+      {"a length byte the file cannot hold", record + badLength},
+      {"a length byte of 255 at the end", record + std::string(1, '\xFF') + "ABC"},
+      {"more records than the directory could hold", tooMany},
+  };
+  Archive(c.First);
+  Archive(c.Second);
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.Kind);
+    if (damage.Bytes == tooMany) {
+      WriteFile(dir_ / c.File, record);
+      // Holes only, a whole number of records of either file.
+      std::filesystem::resize_file(dir_ / c.File, 13u * 14u * 110000u);
+    } else {
+      WriteFile(dir_ / c.File, damage.Bytes);
+    }
+    ASSERT_TRUE(PrepareIndex());
+    ASSERT_NE(DamagedIndexFile(), nullptr);
+    EXPECT_EQ(std::string(DamagedIndexFile()), c.File);
+    EXPECT_FALSE(IsIndexed(c.First));
+    AddToIndex(c.Second);
+    RebuildIndex();
+    EXPECT_EQ(Written(), c.Record(c.Second));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "FILES.$$$"));
+    // Whole again: the next run goes by it.
+    ASSERT_TRUE(PrepareIndex());
+    EXPECT_EQ(DamagedIndexFile(), nullptr);
+    EXPECT_TRUE(IsIndexed(c.Second));
+    RebuildIndex();
   }
+}
+
+// An index holds the records of archives deleted since it was written: far
+// more of them than the directory has names left is no damage yet.
+TEST_F(IndexTest, ManyRecordsOfDeletedArchivesAreNoDamage) {
+  Archive("A.ZIP");
+  std::string records(65536 * kIndexRecordSize, '\0');
+  records += IndexRecord("A.ZIP");
+  WriteFile(dir_ / "FILES.PNX", records);
+  ASSERT_TRUE(PrepareIndex());
+  EXPECT_EQ(DamagedIndexFile(), nullptr);
+  EXPECT_TRUE(IsIndexed("A.ZIP"));
+  RebuildIndex();
+  EXPECT_EQ(Index(), IndexRecord("A.ZIP"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,12 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.File).substr(6); });
 
 // Records that name no archive of the directory drop out at the rebuild, and
-// so do the records that the file cannot hold: empty ones and overlong ones
-// in "FILES.PNX", names of 12 bytes or fewer in "FILES.PNL", a second record
-// of a name.
+// so do empty ones in "FILES.PNX" and a second record of a name.
 TEST_F(IndexTest, RecordsThatNameNoArchiveDropOut) {
-  std::string overlong = IndexRecord("X");
-  overlong[0] = 13;
   const struct {
     const char* File;
     std::vector<std::string> Archives;
@@ -220,15 +266,15 @@ TEST_F(IndexTest, RecordsThatNameNoArchiveDropOut) {
   } cases[] = {
       {"FILES.PNX",
        {"KEEP1.ZIP", "KEEP2.ZIP"},
-       IndexRecord("KEEP1.ZIP") + IndexRecord("GONE.ZIP") + IndexRecord("") + overlong +
-           IndexRecord("..") + IndexRecord("KEEP2.ZIP"),
+       IndexRecord("KEEP1.ZIP") + IndexRecord("GONE.ZIP") + IndexRecord("") + IndexRecord("..") +
+           IndexRecord("KEEP2.ZIP"),
        {"KEEP2.ZIP"},
        {"GONE.ZIP"},
        IndexRecord("KEEP1.ZIP") + IndexRecord("KEEP2.ZIP")},
       {"FILES.PNL",
        {"KEEP THIS ONE.ZIP", "A.ZIP"},
-       LongRecord("") + LongRecord("A.ZIP") + LongRecord("GONE LONG NAME.ZIP") +
-           LongRecord("KEEP THIS ONE.ZIP") + LongRecord("KEEP THIS ONE.ZIP"),
+       LongRecord("GONE LONG NAME.ZIP") + LongRecord("KEEP THIS ONE.ZIP") +
+           LongRecord("KEEP THIS ONE.ZIP"),
        {"KEEP THIS ONE.ZIP"},
        {"A.ZIP", "GONE LONG NAME.ZIP"},
        LongRecord("KEEP THIS ONE.ZIP")},

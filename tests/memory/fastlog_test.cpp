@@ -173,20 +173,27 @@ TEST_F(FastLogTest, InvalidDirectoryInFastMode) {
   EXPECT_EQ(MemoryHost.Directories.count("/files/none"), 0u);
 }
 
-TEST_F(FastLogTest, IncompleteIndexEndsWithTheErrorScreen) {
+// An index that is not whole records is a problem of the night, not its
+// end: the area is worked as if it had none, and the next areas follow.
+TEST_F(FastLogTest, DamagedIndexIsRebuiltAndTheNightGoesOn) {
   PutFile("/files/A.ZIP", "a");
   PutFile("/files/FILES.PNX", IndexRecord("A.ZIP") + "x");
-  const MemoryRunResult run = Run("FASTER\r\n");
-  EXPECT_EQ(run.ExitCode, 100);
-  ExpectErrorScreen(run, 100);
-  EXPECT_EQ(FileBytes("/files/FILES.PNX"), IndexRecord("A.ZIP") + "x");
-  EXPECT_TRUE(CommandLines().empty());
+  PutFile("/more/B.ZIP", "b");
+  PutFile("/bbs/AREAS.CTL", "DOWNLOAD /files\r\nDOWNLOAD /more\r\n");
+  const MemoryRunResult run = Run(
+      "FASTER\r\nFILEAREACTL /bbs/AREAS.CTL\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 1 new\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(CommandLines(), (Lines{Stamped("/files/A.ZIP"), Stamped("/more/B.ZIP")}));
+  EXPECT_EQ(Log(), "INDEX REBUiLT [/files/FILES.PNX]\r\n");
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), IndexRecord("A.ZIP"));
+  EXPECT_EQ(FileBytes("/more/FILES.PNX"), IndexRecord("B.ZIP"));
+  EXPECT_FALSE(HasFile("/files/FILES.$$$"));
 }
 
 // The new index cannot be written in full (the disk is full): the run ends
-// with 101, and the old index stays as it was, with the name done in this
-// pass in the companion file.
-TEST_F(FastLogTest, AWriteFailingInTheRebuildKeepsTheOldIndex) {
+// with 101, and the name done in this pass goes to the end of the old index
+// in place, so that it stays recorded; nothing else is left behind.
+TEST_F(FastLogTest, AWriteFailingInTheRebuildKeepsWhatWasDone) {
   std::string old;
   for (int i = 0; i < 200; ++i) {
     const std::string name = "F" + std::to_string(i) + ".ZIP";
@@ -200,8 +207,9 @@ TEST_F(FastLogTest, AWriteFailingInTheRebuildKeepsTheOldIndex) {
   EXPECT_EQ(run.ExitCode, 101);
   ExpectErrorScreen(run, 101);
   EXPECT_EQ(CommandLines(), Lines{Stamped("/files/NEW.ZIP")});
-  EXPECT_EQ(FileBytes("/files/FILES.PNX"), old);
-  EXPECT_EQ(FileBytes("/files/FILES.$$$").substr(0, 8), "\x07NEW.ZIP");
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), old + IndexRecord("NEW.ZIP", "P"));
+  EXPECT_FALSE(HasFile("/files/FILES.$$$"));
+  EXPECT_FALSE(HasFile("/files/FILES.PN$"));
 }
 
 TEST_F(FastLogTest, ALogWriteFailingEndsTheRunWith101) {
