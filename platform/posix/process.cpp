@@ -130,6 +130,11 @@ void HostStartProcess() {
   // A closed pipe on standard output (pennonix | head) makes writes fail
   // instead of killing the process, so the exit code stays the program's.
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f, LimitFSIZE=) makes a write past it fail
+  // with EFBIG instead of killing the process halfway through a stamp, so
+  // the write is taken back like any other that failed. Packers inherit
+  // this and fail the same way, cleaning up after themselves.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string DosProgramPath() {
