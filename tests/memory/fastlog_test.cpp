@@ -180,8 +180,8 @@ TEST_F(FastLogTest, DamagedIndexIsRebuiltAndTheNightGoesOn) {
   PutFile("/files/FILES.PNX", IndexRecord("A.ZIP") + "x");
   PutFile("/more/B.ZIP", "b");
   PutFile("/bbs/AREAS.CTL", "DOWNLOAD /files\r\nDOWNLOAD /more\r\n");
-  const MemoryRunResult run = Run(
-      "FASTER\r\nFILEAREACTL /bbs/AREAS.CTL\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 1 new\r\n");
+  const MemoryRunResult run =
+      Run("FASTER\r\nFILEAREACTL /bbs/AREAS.CTL\r\nLOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 1 new\r\n");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(CommandLines(), (Lines{Stamped("/files/A.ZIP"), Stamped("/more/B.ZIP")}));
   EXPECT_EQ(Log(), "INDEX REBUiLT [/files/FILES.PNX]\r\n");
