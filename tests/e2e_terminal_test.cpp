@@ -569,12 +569,13 @@ TEST_F(TerminalRunTest, SecondCtrlCInterruptsAPackerThatHangs) {
 
 // A runtime error on a terminal: the error screen in its colours, the error
 // line blinking, the cursor behind it.
+// A log on a device that takes nothing ends the run at its first line.
 TEST_F(TerminalRunTest, RuntimeErrorScreen) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   WriteFile(Files() + "/A.ZIP", "a");
-  WriteFile(Files() + "/FILES.PNX", IndexRecord("A.ZIP") + "x");
-  const std::string args = Config("ARC   ZIP true\r\nFASTER\r\n");
+  const std::string args = Config("ARC   ZIP true\r\nLOGFILE /dev/full\r\nLOGLEVEL 2 new\r\n");
   Start(args);
-  ASSERT_EQ(WaitForExit(), 100) << pane_->Capture().Dump();
+  ASSERT_EQ(WaitForExit(), 101) << pane_->Capture().Dump();
   const TerminalScreen screen = pane_->Capture();
 
   EXPECT_EQ(screen.Row(4), kErrorTitle) << screen.Dump();
@@ -585,7 +586,7 @@ TEST_F(TerminalRunTest, RuntimeErrorScreen) {
   ASSERT_GE(line.size(), 23u) << screen.Dump();
   EXPECT_EQ(line.substr(0, 23), std::string(23, ' '));
   const std::string error = line.substr(23);
-  EXPECT_TRUE(Like(error, "RUNTIME ERROR 100 AT %%%%:%%%%!!!")) << error;
+  EXPECT_TRUE(Like(error, "RUNTIME ERROR 101 AT %%%%:%%%%!!!")) << error;
   for (int column = 24; column < 24 + static_cast<int>(error.size()); ++column) {
     EXPECT_EQ(screen.At(column, 15).Colour(), kLightRed) << "column " << column;
     EXPECT_TRUE(screen.At(column, 15).Blink) << "column " << column;

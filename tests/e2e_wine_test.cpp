@@ -737,19 +737,19 @@ TEST_F(WineTest, ZipCommentFromTheNullDeviceAndTheBannerStop) {
 
 // ---- The runtime-error screen ----------------------------------------------------------
 
-TEST_F(WineTest, IncompleteIndexEndsWithTheErrorScreen) {
+// A log on a device that takes nothing (wine's Z: is the Linux root).
+TEST_F(WineTest, AFullLogEndsWithTheErrorScreen) {
   WriteFile(Files() + "/A.ZIP", "a");
-  WriteFile(Files() + "/FILES.PNX", IndexRecord("A.ZIP") + "x");
-  const RunResult run = Windows("FASTER\r\nARC   ZIP type @BANNER@>>@NAME@\r\n");
-  EXPECT_EQ(run.ExitCode, 100);
+  const RunResult run = Windows(
+      "FASTER\r\nARC   ZIP type @BANNER@>>@NAME@\r\nLOGFILE Z:\\dev\\full\r\nLOGLEVEL 2 new\r\n");
+  EXPECT_EQ(run.ExitCode, 101);
   ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
   for (int row : {1, 2, 3, 7, 14, 16, 25}) EXPECT_EQ(run.Screen[row - 1], "") << "row " << row;
   EXPECT_EQ(run.Screen[3], kErrorTitle);
   EXPECT_TRUE(std::regex_match(
       run.Screen[14],
-      std::regex(std::string(23, ' ') + "RUNTIME ERROR 100 AT [0-9A-F]{4}:[0-9A-F]{4}!!!")))
+      std::regex(std::string(23, ' ') + "RUNTIME ERROR 101 AT [0-9A-F]{4}:[0-9A-F]{4}!!!")))
       << run.Screen[14];
-  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("A.ZIP") + "x");
   EXPECT_EQ(ReadFile(Files() + "/A.ZIP"), "a");
 }
 
