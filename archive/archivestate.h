@@ -1,14 +1,33 @@
-// archivestate.h: an archive's state taken before a packer works on it and
-// given back when the packer has succeeded.
+// archivestate.h: the archive that a packer or the in-place writer works on,
+// opened and checked once, with the state it had before; given back when
+// the work has succeeded.
 #pragma once
 
 #include <string>
 
-// Takes the state of the archive that the next packer works on: its owner,
-// group and mode, and its times for KEEPDATE.
-void SaveArchiveState(const std::string& path);
+#include "platform/dosservices.h"
 
-// Gives the archive back the state taken before the packer, where the
-// program may set it. An archive that the packer removed, or that is no
-// longer a file the program may change in place, is left as it is.
-void RestoreArchiveState(const std::string& path);
+// Opens the archive under the rules of a file of a download area, for
+// writing in place (`write`) or to hand to a packer, and takes its owner,
+// group, mode and times. 0, or the error code with nothing open when the
+// name is refused (no longer a regular file with one name, a link that may
+// not be followed, a FIFO, a device, a directory): such a name is handed to
+// nothing.
+int OpenCheckedArchive(const std::string& path, bool write);
+
+// The open archive of OpenCheckedArchive.
+DosHandle CheckedArchive();
+
+// Whether a packer may work on the checked archive (see DosMayHandToPacker).
+bool CheckedArchiveMayGoToPacker(const std::string& path);
+
+// Gives the archive back the state taken before the work, where the program
+// may set it: the checked file itself after the in-place writer
+// (`inPlace`); after a packer, the file now under the path when it is the
+// checked one or the new copy that the packer made (a file of the packer's
+// user), never a file that a stranger swapped in meanwhile. With KEEPDATE
+// its times too.
+void RestoreArchiveState(const std::string& path, bool inPlace);
+
+// Closes the checked archive.
+void CloseCheckedArchive();

@@ -40,6 +40,7 @@ const char* const kInvalidName = "UNGUELTiGER DATEiNAME!";
 const char* const kRunEnding = "ABBRUCH... BiTTE WARTEN!";
 const char* const kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
 const char* const kIndexRebuilt = "INDEX REBUiLT";
+const char* const kFileInUse = "DATEi iN BENUTZUNG!";
 
 // Whether the index of the current directory is open and must be rebuilt
 // before the run ends.
@@ -100,11 +101,42 @@ void ReportProblem(const std::string& text) {
   if (RunSettings.LogLevel > 0) LogLine(line);
 }
 
-// The packer's command through the interpreter; true when it succeeded.
-// A failure is logged with the command as expanded.
-bool RunPacker(const PackerEntry& packer) {
+// An archive that another process has open for writing (an upload still
+// arriving) is left for the next run: the status field for the usual pause,
+// and the log at levels 1 and 2.
+void ReportFileInUse(const std::string& archive) {
+  ShowStatus(kFileInUse);
+  Wait(500);
+  ReportProblem(std::string("! ") + kFileInUse + " [" + archive + "]");
+}
+
+// A name that is handed to nothing: the status field for the usual pause,
+// and the log at levels 1 and 2.
+void ReportInvalidName(const std::string& archive) {
+  ReportProblem(std::string(kInvalidName) + " [" + archive + "]");
+  ShowStatus(kInvalidName);
+  Wait(500);
+}
+
+// The packer's command through the interpreter, on the checked archive;
+// true when it succeeded. A failure is logged with the command as expanded.
+bool RunPacker(const PackerEntry& packer, const std::string& archive) {
   const ExpandedCommand command = ExpandPacker(packer);
-  RunCommand(command);
+  // Held against writers while the packer works: an upload still arriving
+  // is not stamped, and one that begins meanwhile makes the stamp a failed one.
+  if (DosHoldFile(CheckedArchive()) == kDosFileInUse) {
+    ReportFileInUse(archive);
+    return false;
+  }
+  RunCommand(command, CheckedArchive());
+  if (DosReleaseFile(CheckedArchive()) == kDosFileInUse && !CommandFailed) {
+    ReportFileInUse(archive);
+    return false;
+  }
+  if (CommandFailed && CommandError == kDosFileInUse) {
+    ReportFileInUse(archive);
+    return false;
+  }
   if (CommandFailed) {
     ReportProblem(CommandErrorLine("DOS ERROR", CommandError, command.Text));
     return false;
@@ -121,10 +153,14 @@ bool RunPacker(const PackerEntry& packer) {
 // The program's own ZIP comment writer; true when the archive carries the
 // banner now. `written` tells whether anything was written to get there.
 bool StampInPlace(const std::string& archive, bool& written) {
-  const ZipStampResult result = StampZipComment(archive);
+  const ZipStampResult result = StampOpenZip(CheckedArchive());
   written = result.Outcome == ZipStamp::kStamped;
   if (result.Outcome == ZipStamp::kStamped || result.Outcome == ZipStamp::kAlreadyStamped) {
     return true;
+  }
+  if (result.Outcome == ZipStamp::kDosError && result.Code == kDosFileInUse) {
+    ReportFileInUse(archive);
+    return false;
   }
   const std::string what = ZipStampErrorName(result);
   ShowStatus(what + " (#" + LongToStr(result.Code) + ")");
@@ -169,9 +205,7 @@ void TryPacker() {
 void ReportLeftOutName() {
   for (int p = 1; p <= PackerTable.PackerCount; ++p) {
     if (PackerTable.Packers[p].Ext != FoundExt) continue;
-    ReportProblem(std::string(kInvalidName) + " [" + CurrentAreaPath() + FoundFile.Name + "]");
-    ShowStatus(kInvalidName);
-    Wait(500);
+    ReportInvalidName(CurrentAreaPath() + FoundFile.Name);
     return;
   }
 }
@@ -271,14 +305,33 @@ ArchiveOutcome StampFoundArchive(int packer) {
   const PackerEntry& entry = PackerTable.Packers[packer];
   CurrentPacker = packer;
   const std::string archive = CurrentAreaPath() + FoundFile.Name;
-  SaveArchiveState(archive);
+  // The name is checked once, by opening it; what a packer or the in-place
+  // writer gets is that file, with its owner's rights.
+  if (const int refused = OpenCheckedArchive(archive, entry.ZipComment)) {
+    if (entry.ZipComment) {
+      // The in-place writer says why, as for any file it cannot write.
+      ShowStatus("DOS ERROR (#" + LongToStr(refused) + ")");
+      Wait(500);
+      ReportProblem(CommandErrorLine("DOS ERROR", refused, ZipCommentCommandFor(archive)));
+    } else {
+      ReportInvalidName(archive);
+    }
+    return ArchiveOutcome::kFailed;
+  }
+  if (!entry.ZipComment && !CheckedArchiveMayGoToPacker(archive)) {
+    CloseCheckedArchive();
+    ReportInvalidName(archive);
+    return ArchiveOutcome::kFailed;
+  }
   bool written = true;
   ArchiveOutcome outcome = ArchiveOutcome::kFailed;
-  if (entry.ZipComment ? StampInPlace(archive, written) : RunPacker(entry)) {
-    if (written) RestoreArchiveState(archive);
+  if (entry.ZipComment ? StampInPlace(archive, written) : RunPacker(entry, archive)) {
+    if (written) RestoreArchiveState(archive, entry.ZipComment);
+    CloseCheckedArchive();
     CountSuccess();
     outcome = written ? ArchiveOutcome::kStamped : ArchiveOutcome::kAlreadyStamped;
   }
+  CloseCheckedArchive();
   CommandFailed = false;
   return outcome;
 }

@@ -89,19 +89,23 @@ std::string CommandErrorLine(const std::string& what, int code, const std::strin
   return what + " (#" + LongToStr(code) + "): " + command;
 }
 
-void RunCommand(const ExpandedCommand& command) {
+void RunCommand(const ExpandedCommand& command, DosHandle archive) {
   const std::string text = CommandLineFor(command);
   const std::optional<std::string> comspec = DosGetEnv("COMSPEC");
   const std::string interpreter = comspec ? *comspec : DosDefaultInterpreter();
   PackerStatus = 0;
   int code = command.RefusedCode;
-  if (code == 0) code = DosStartCommand(interpreter, text);
+  if (code == 0) code = DosStartCommand(interpreter, text, archive);
   // A break lets the packer finish; the status field says that the run ends
   // after it.
   if (code == 0) {
     while ((code = DosWaitCommand(PackerStatus)) == kDosCommandRunning) ShowRunEnding();
   }
-  if (code != 0) {
+  if (code == kDosFileInUse) {
+    // Left for the next run; the caller says so.
+    CommandError = code;
+    CommandFailed = true;
+  } else if (code != 0) {
     CommandError = code;
     ShowStatus("DOS ERROR (#" + LongToStr(code) + ")");
     Wait(500);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/configfile.h"
+#include "platform/dosservices.h"
 
 struct ExpandedCommand {
   std::string Text;          // the command, macro values quoted where they stand
@@ -32,6 +33,9 @@ ExpandedCommand ExpandPacker(const PackerEntry& packer);
 // The command as the interpreter gets it: with the output sent to the null
 // device unless the template redirects it itself.
 std::string CommandLineFor(const ExpandedCommand& command);
-void RunCommand(const ExpandedCommand& command);
+// Runs the command on the archive open as `archive` (0 for none): as root
+// with its owner's rights, and only while no other process writes it
+// (CommandError kDosFileInUse otherwise).
+void RunCommand(const ExpandedCommand& command, DosHandle archive = 0);
 // The line a failed command gets in the log: "DOS ERROR (#2): command".
 std::string CommandErrorLine(const std::string& what, int code, const std::string& command);

@@ -316,6 +316,9 @@ ZipStampResult WriteComment(const Archive& archive, bool dryRun) {
     return ZipError(kZipFalseEndRecord);
   }
   if (dryRun) return {};
+  // No other process may have the archive open while it is written: an
+  // upload still arriving or a download would meet a half-written end.
+  if (DosHoldFile(archive.Handle) == kDosFileInUse) return DosError(kDosFileInUse);
   const int64_t lengthAt = RecordAt(archive) + 20;
   int error = 0;
   if (archive.LengthMissing) {
@@ -331,10 +334,19 @@ ZipStampResult WriteComment(const Archive& archive, bool dryRun) {
     error = DosWriteAt(archive.Handle, lengthAt + 2, tail.data() + 2, length);
   }
   if (error == 0) error = DosFlush(archive.Handle);
+  // Another process that opened the archive meanwhile waits until the hold
+  // is let go of: the stamp is taken back before that.
   if (error != 0) {
     PutBack(archive);
+    DosReleaseFile(archive.Handle);
     return DosError(error);
   }
+  if (DosHoldBroken(archive.Handle)) {
+    PutBack(archive);
+    DosReleaseFile(archive.Handle);
+    return DosError(kDosFileInUse);
+  }
+  DosReleaseFile(archive.Handle);
   return {};
 }
 
@@ -393,14 +405,21 @@ std::string ZipCommentCommandFor(const std::string& archive) {
   return std::string(kZipCommentCommand) + " " + archive;
 }
 
-ZipStampResult StampZipComment(const std::string& path, bool dryRun) {
+ZipStampResult StampOpenZip(DosHandle file, bool dryRun) {
   Archive archive;
-  if (int error = DosOpenFile(path, DosAccess::Update, archive.Handle)) return DosError(error);
+  archive.Handle = file;
   ZipStampResult result = ReadEnd(archive);
   if (!Failed(result)) result = FindEndRecord(archive);
   if (!Failed(result)) result = CheckDirectory(archive);
   if (!Failed(result)) result = WriteComment(archive, dryRun);
-  const int closed = DosClose(archive.Handle);
+  return result;
+}
+
+ZipStampResult StampZipComment(const std::string& path, bool dryRun) {
+  DosHandle file = -1;
+  if (int error = DosOpenFile(path, DosAccess::Update, file)) return DosError(error);
+  ZipStampResult result = StampOpenZip(file, dryRun);
+  const int closed = DosClose(file);
   if (closed != 0 && !Failed(result)) result = DosError(closed);
   return result;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/dosservices.h"
+
 // The banner as a ZIP comment, made once before the pass.
 extern std::string ZipBanner;
 
@@ -61,3 +63,6 @@ std::string ZipCommentCommandFor(const std::string& archive);
 // undone as far as it can be. A dry run opens and examines the archive as a
 // run does and gives the same answer, but writes nothing.
 ZipStampResult StampZipComment(const std::string& path, bool dryRun = false);
+// The same on an archive open for writing in place (DosAccess::Update),
+// which stays open.
+ZipStampResult StampOpenZip(DosHandle file, bool dryRun = false);

@@ -14,6 +14,7 @@
 
 #include "platform/dosservices.h"
 #include "platform/host.h"
+#include "platform/openfiles.h"
 
 namespace {
 
@@ -52,7 +53,13 @@ std::string InterpreterSearchPath(const std::string& path) {
   return kept.empty() ? std::string(DosNullDevice()) : kept;
 }
 
-int DosStartCommand(const std::string& interpreter, const std::string& command) {
+int DosStartCommand(const std::string& interpreter, const std::string& command, DosHandle archive) {
+  HostFd archiveFd = kNoHostFd;
+  if (archive != 0) {
+    const FileSlot* file = FindOpenFile(archive);
+    if (file == nullptr) return 6;
+    archiveFd = file->Fd;
+  }
   CheckBreak();
   // An interpreter named without its directory would be looked for, and
   // one named relatively found, in the current directory.
@@ -65,7 +72,7 @@ int DosStartCommand(const std::string& interpreter, const std::string& command) 
   if (ScreenShown()) HostTerminalNormal();
   std::fflush(nullptr);
   gBreaksSeen = 0;
-  const int error = HostStartInterpreter(interpreter, command);
+  const int error = HostStartInterpreter(interpreter, command, archiveFd);
   if (error != 0) BackFromCommand();
   return error;
 }
@@ -92,4 +99,9 @@ int DosWaitCommand(int& exitStatus) {
   if (gBreaksSeen > 0) HostInterruptInterpreter(breaks >= 3);
   gBreaksSeen = breaks;
   return result;
+}
+
+bool DosMayHandToPacker(const std::string& path, DosHandle archive) {
+  const FileSlot* file = FindOpenFile(archive);
+  return file != nullptr && HostMayHandToPacker(path, file->Fd);
 }

@@ -35,7 +35,9 @@ int DosOpenFile(const std::string& path, DosAccess access, DosHandle& handle) {
                         ? HostOpen(path, HostOpenMode::Read, fd)
                         : HostOpenAreaFile(path, access == DosAccess::Update, fd);
   if (error != 0) return error;
-  return AddFileSlot(fd, FileKind::Direct, handle);
+  if (int full = AddFileSlot(fd, FileKind::Direct, handle)) return full;
+  FindOpenFile(handle)->Writable = access == DosAccess::Update;
+  return 0;
 }
 
 // Of any open file: an index file's size tells how many records it holds.

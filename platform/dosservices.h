@@ -225,6 +225,25 @@ int DosWriteAt(DosHandle handle, int64_t offset, const uint8_t* data, size_t len
 int DosTruncate(DosHandle handle, int64_t size);  // cuts (or grows) the file to the size
 int DosFlush(DosHandle handle);                   // what was written reaches the disk
 
+// What DosHoldFile and DosReleaseFile give for a file that another process
+// has open: the number DOS has for a sharing violation.
+constexpr int kDosFileInUse = 32;
+
+// Holds the open file against other processes while the program works on
+// it: a file open for reading only while no other process has it open for
+// writing, a file open for writing in place only while no other process has
+// it open at all. 0 when it is held, or when the host cannot hold it (then
+// the check is skipped); kDosFileInUse when another process has it open.
+int DosHoldFile(DosHandle handle);
+// Lets go of the hold. kDosFileInUse when another process opened the file
+// meanwhile and, for a file open for reading, has it open for writing still:
+// the work done meanwhile counts as failed.
+int DosReleaseFile(DosHandle handle);
+// Whether another process has opened the held file meanwhile; it waits for
+// the hold of a file open for writing to be let go of, so the work can
+// still be taken back first.
+bool DosHoldBroken(DosHandle handle);
+
 // ---- File state ----------------------------------------------------------------
 
 // What a change to a file must leave as it was, and which file it is. POSIX:
@@ -300,10 +319,22 @@ struct DosCommandPiece {
 // command is then for the log only, with that value as it is.
 int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command);
 
+// Whether a packer may be given the archive open as `archive` and named by
+// the path. Run as root, a packer runs with the user and group of the
+// archive it is given (see DosStartCommand); an archive of root's is given
+// only when the directory that holds its name can be written by root alone.
+// Always true when the program does not run as root, and where the host
+// gives commands no other rights.
+bool DosMayHandToPacker(const std::string& path, DosHandle archive);
+
 // Starts the command through the interpreter, in a process group of its own
-// (the terminal's Ctrl-C does not reach it). Returns 0 when the interpreter
-// was started, else the error code.
-int DosStartCommand(const std::string& interpreter, const std::string& command);
+// (the terminal's Ctrl-C does not reach it). Run as root, a command on an
+// archive (`archive`, an open file; 0 for none) runs with the user and group
+// of that file, the group its only one, so that whatever its path names by
+// then it can change only what the archive's owner could. Returns 0 when the
+// interpreter was started, else the error code.
+int DosStartCommand(const std::string& interpreter, const std::string& command,
+                    DosHandle archive = 0);
 
 // What DosWaitCommand gives while the command still runs.
 constexpr int kDosCommandRunning = -1;

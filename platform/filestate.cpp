@@ -26,3 +26,20 @@ int DosSetFileTimes(DosHandle handle, const DosFileState& state) {
   if (file == nullptr) return 6;
   return HostSetFileTimes(file->Fd, state);
 }
+
+int DosHoldFile(DosHandle handle) {
+  FileSlot* file = FindFileSlot(handle, FileKind::Direct);
+  if (file == nullptr) return 6;
+  return HostHoldFile(file->Fd, file->Writable);
+}
+
+int DosReleaseFile(DosHandle handle) {
+  FileSlot* file = FindFileSlot(handle, FileKind::Direct);
+  if (file == nullptr) return 6;
+  return HostReleaseFile(file->Fd);
+}
+
+bool DosHoldBroken(DosHandle handle) {
+  FileSlot* file = FindFileSlot(handle, FileKind::Direct);
+  return file != nullptr && HostHoldBroken(file->Fd);
+}

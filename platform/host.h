@@ -120,6 +120,20 @@ int HostSetFileState(HostFd fd, const DosFileState& state);
 // Gives the open file the modification and access time of the state.
 int HostSetFileTimes(HostFd fd, const DosFileState& state);
 
+// Holds the open file against other processes (see DosHoldFile): a read
+// hold for a file open for reading, a write hold for one open for writing.
+// 0 when held or when the host cannot hold it, kDosFileInUse when another
+// process has it open.
+int HostHoldFile(HostFd fd, bool write);
+// Lets go of the hold of the file (see DosReleaseFile).
+int HostReleaseFile(HostFd fd);
+// Whether the hold of the file has been broken meanwhile.
+bool HostHoldBroken(HostFd fd);
+
+// Whether a packer may be given the open archive named by the path (see
+// DosMayHandToPacker).
+bool HostMayHandToPacker(const std::string& path, HostFd archive);
+
 // ---- Locks of download areas (arealock.cpp) --------------------------------
 
 // The host's lock of one directory, as a number.
@@ -152,8 +166,10 @@ bool HostNameLeftOut(const std::string& name);
 
 // Starts the interpreter on the command in a process group of its own, with
 // the terminal in its normal modes already and the null device as its
-// input. Returns 0 when it was started, else the error code.
-int HostStartInterpreter(const std::string& interpreter, const std::string& command);
+// input; run as root, with the user and group of the open archive
+// (kNoHostFd for none). Returns 0 when it was started, else the error code.
+int HostStartInterpreter(const std::string& interpreter, const std::string& command,
+                         HostFd archive);
 // Waits for the interpreter started last until it has ended (0 and its exit
 // status, or the code when its status cannot be read), until more than
 // `seenBreaks` breaks have come since the start of the process, or until

@@ -27,6 +27,8 @@ struct FileSlot {
   bool Started = false;
   // Records: Buffer holds the file's bytes from ReadStart on (Len of them).
   int RecordSize = 0;
+  // Direct: opened for writing in place.
+  bool Writable = false;
   int64_t Position = 0;
   int64_t ReadStart = 0;
 };

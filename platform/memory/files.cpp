@@ -287,3 +287,21 @@ void HostCloseSearch(HostSearch search) {
 bool HostNameLeftOut(const std::string&) {
   return false;
 }
+
+// No leases here: the check is skipped.
+int HostHoldFile(HostFd, bool) {
+  return 0;
+}
+
+int HostReleaseFile(HostFd) {
+  return 0;
+}
+
+bool HostHoldBroken(HostFd) {
+  return false;
+}
+
+// Commands run with the program's own rights here.
+bool HostMayHandToPacker(const std::string&, HostFd) {
+  return true;
+}

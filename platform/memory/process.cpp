@@ -158,7 +158,7 @@ char HostSearchPathSeparator() {
 // Records the command; what it does and its exit status are the test's. A
 // command that presses Ctrl-C (sets BreakPending) has the wait see the break
 // before its end.
-int HostStartInterpreter(const std::string& interpreter, const std::string& command) {
+int HostStartInterpreter(const std::string& interpreter, const std::string& command, HostFd) {
   if (int code = InjectedFault(MemoryCall::Command, MemoryPath(interpreter))) return code;
   if (MemoryHost.Interpreters.count(interpreter) == 0) return 2;
   MemoryHost.Commands.push_back(MemoryCommand{interpreter, command});

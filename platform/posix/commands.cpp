@@ -5,6 +5,7 @@
 // command finish; the wait can tell a break from the end of the command
 // without missing either.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -105,6 +106,63 @@ int Spawn(const std::string& interpreter, const std::string& command, pid_t& chi
   return result;
 }
 
+// Starts the interpreter as another user, as Spawn does otherwise: a
+// process group of its own, the null device as input, the same signal
+// dispositions, and the user, its group as the only one, set before the
+// interpreter starts. A failure in the child comes back through a pipe
+// that closes on exec.
+int SpawnAs(const std::string& interpreter, const std::string& command, uid_t user, gid_t group,
+            pid_t& child) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  const char* argv[] = {interpreter.c_str(), "-c", command.c_str(), nullptr};
+  const bool keepSigintIgnored = PosixSigintIgnoredAtStart();
+  child = fork();
+  if (child < 0) {
+    const int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return error;
+  }
+  if (child == 0) {
+    close(report[0]);
+    int error = 0;
+    const int input = open("/dev/null", O_RDONLY);
+    if (input < 0 || dup2(input, STDIN_FILENO) < 0) error = errno;
+    if (input > STDIN_FILENO) close(input);
+    if (error == 0 && setpgid(0, 0) != 0) error = errno;
+    if (!keepSigintIgnored) signal(SIGINT, SIG_DFL);
+    for (int s : {SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
+    signal(SIGTTOU, SIG_IGN);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    sigprocmask(SIG_SETMASK, &noneBlocked, nullptr);
+    if (error == 0 && setgroups(1, &group) != 0) error = errno;
+    if (error == 0 && setgid(group) != 0) error = errno;
+    if (error == 0 && setuid(user) != 0) error = errno;
+    if (error == 0) {
+      execvp(interpreter.c_str(), const_cast<char* const*>(argv));
+      error = errno;
+    }
+    ssize_t sent = write(report[1], &error, sizeof error);
+    static_cast<void>(sent);
+    _exit(127);
+  }
+  close(report[1]);
+  int error = 0;
+  ssize_t got;
+  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof error) && error != 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return error;
+  }
+  return 0;
+}
+
 // The child's status once it has ended: 1 and the status, 0 while it runs,
 // -1 (errno set) when it cannot be read, as when SIGCHLD was ignored and the
 // system took the status away.
@@ -140,10 +198,15 @@ char HostSearchPathSeparator() {
   return ':';
 }
 
-int HostStartInterpreter(const std::string& interpreter, const std::string& command) {
+int HostStartInterpreter(const std::string& interpreter, const std::string& command,
+                         HostFd archive) {
   IgnoreQuit();
   pid_t child = -1;
-  if (int error = Spawn(interpreter, command, child)) {
+  uid_t user = 0;
+  gid_t group = 0;
+  const bool asOwner = PosixPackerRights(archive, user, group);
+  if (int error = asOwner ? SpawnAs(interpreter, command, user, group, child)
+                          : Spawn(interpreter, command, child)) {
     RestoreQuit();
     return PosixErrorCode(error);
   }

@@ -110,6 +110,7 @@ int HostTruncate(HostFd fd, int64_t size) {
 
 // An interrupted close has closed the descriptor all the same.
 int HostClose(HostFd fd) {
+  PosixForgetHold(Descriptor(fd));
   return close(Descriptor(fd)) != 0 && errno != EINTR ? PosixErrorCode(errno) : 0;
 }
 

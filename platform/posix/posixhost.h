@@ -92,6 +92,18 @@ bool PosixLinkLeadsToAFile(int dir, const std::string& name);
 // descriptor, or the error code.
 int PosixOpenWritten(const std::string& path, int flags, int& fd);
 
+// ---- Archives in use (fileholds.cpp) ---------------------------------------
+
+// The descriptor is being closed: a lease it held goes with it.
+void PosixForgetHold(int fd);
+
+// ---- Whose rights a packer has (packerrights.cpp) ---------------------------
+
+// Whether a command on the open archive runs with other rights than the
+// program's: run as root, on an archive of another user's. Then `user` and
+// `group` are its owner and group.
+bool PosixPackerRights(HostFd archive, uid_t& user, gid_t& group);
+
 // ---- Error numbers (errors.cpp) --------------------------------------------
 
 // The program's error code for an errno value.

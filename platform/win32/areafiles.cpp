@@ -139,3 +139,21 @@ int HostSetFileTimes(HostFd fd, const DosFileState& state) {
   const FILETIME modified = FileTime(state.Modified);
   return SetFileTime(Win32Handle(fd), nullptr, &accessed, &modified) ? 0 : Win32LastError();
 }
+
+// No leases here: the check is skipped.
+int HostHoldFile(HostFd, bool) {
+  return 0;
+}
+
+int HostReleaseFile(HostFd) {
+  return 0;
+}
+
+bool HostHoldBroken(HostFd) {
+  return false;
+}
+
+// Commands run with the program's own rights here.
+bool HostMayHandToPacker(const std::string&, HostFd) {
+  return true;
+}

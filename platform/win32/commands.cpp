@@ -200,7 +200,7 @@ char HostSearchPathSeparator() {
   return ';';
 }
 
-int HostStartInterpreter(const std::string& interpreter, const std::string& command) {
+int HostStartInterpreter(const std::string& interpreter, const std::string& command, HostFd) {
   const std::wstring program = Win32Wide(interpreter);
   // /S: cmd.exe strips exactly the outer pair of quotes and keeps the rest.
   // /V:OFF: "!" in a name stays a character even where delayed expansion is

@@ -40,7 +40,7 @@ TEST_F(ZipCommentMemoryTest, AFailedStepLeavesTheArchiveAsItWas) {
     int Nth;
     int Code;
   } cases[] = {
-      {"opening", shorter, MemoryCall::Open, 2, 5},  // the first open takes its owner and mode
+      {"opening", shorter, MemoryCall::Open, 1, 5},  // the one open, which takes its state too
       {"reading the end", shorter, MemoryCall::Read, 1, 162},
       {"a longer comment", shorter, MemoryCall::Write, 1, 101},
       {"the length after a longer comment", shorter, MemoryCall::Write, 2, 101},
