@@ -116,7 +116,7 @@ class FullDiskTest : public FastLogTest {
     FastLogTest::SetUp();
     mount_ = root_ / "disk";
     fs::create_directory(mount_);
-    if (RunShell("mount -t tmpfs -o size=64k tmpfs " + ShellQuote(mount_)) != 0) {
+    if (RunShell("mount -t tmpfs -o size=64k,mode=0755 tmpfs " + ShellQuote(mount_)) != 0) {
       GTEST_SKIP() << "cannot mount a small file system here (needs root)";
     }
     mounted_ = true;

@@ -81,6 +81,9 @@ class PlantedTest : public ::testing::Test {
   }
 
   RunResult Run() {
+    // The packer runs as the archive's owner: it may append here.
+    WriteFile(root_ / "seen", "");
+    chmod((root_ / "seen").c_str(), 0666);
     WriteFile(root_ / "PENNONIX.CTL", "ARC   ZIP echo @NAME@ >>" + root_ / "seen" +
                                           "\r\nFASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" +
                                           "\r\nLOGFILE " + root_ / "RUN.LOG" +
@@ -147,36 +150,46 @@ std::string OwnerAndMode(const std::string& path) {
   return std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " + mode;
 }
 
-// A packer run as root writes a new copy of the archive, which would be
-// root's with the mode of root's umask: the archive gets its owner, group and
-// mode back, and the board can still serve it.
+// A packer writes a new copy of the archive, which would have the mode of
+// the umask and, run as root, root's group: the archive gets its owner,
+// group and mode back, and the board can still serve it. The packer of a
+// user's archive runs as that user in the user's area; root's archive goes to
+// a packer only in an area that root alone can write.
 TEST_F(PlantedTest, ArchivesKeepTheirOwnerGroupAndMode) {
-  const std::string area = root_ / "area";
-  fs::create_directory(area);
+  const std::string userArea = root_ / "user";
+  const std::string rootArea = root_ / "root";
+  fs::create_directory(userArea);
+  fs::create_directory(rootArea);
+  ASSERT_EQ(chown(userArea.c_str(), kNobody, kNobody), 0);
   WriteFile(root_ / "payload.txt", "payload\n");
   const struct {
     const char* Name;
+    std::string Area;
     uid_t Owner;
     gid_t Group;
     mode_t Mode;
   } archives[] = {
-      {"USER.ZIP", kNobody, kNobody, 0640},
-      {"SHARED.ZIP", 0, kNobody, 0664},
-      {"PUBLIC.ZIP", kNobody, 0, 0644},
+      {"USER.ZIP", userArea, kNobody, kNobody, 0640},
+      {"PUBLIC.ZIP", userArea, kNobody, 0, 0644},
+      {"SHARED.ZIP", rootArea, 0, kNobody, 0664},
   };
   for (const auto& a : archives) {
-    const std::string path = area + "/" + a.Name;
+    const std::string path = a.Area + "/" + a.Name;
     ASSERT_EQ(RunZip(path, root_.Path().string(), "payload.txt"), 0);
     ASSERT_EQ(chown(path.c_str(), a.Owner, a.Group), 0);
     ASSERT_EQ(chmod(path.c_str(), a.Mode), 0);
   }
   WriteFile(root_ / "BANNER.TXT", "the board's banner\r\n");
+  WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + userArea + "\r\nDOWNLOAD " + rootArea + "\r\n");
   WriteFile(root_ / "PENNONIX.CTL",
-            "BANNERFILE " + root_ / "BANNER.TXT" + "\r\nARC   ZIP zip -q -z @NAME@ < @BANNER@\r\n");
-  const RunResult run = RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), area, "umask 077;");
+            "BANNERFILE " + root_ / "BANNER.TXT" +
+                "\r\nARC   ZIP zip -q -z @NAME@ < @BANNER@\r\nFILEAREACTL " + root_ / "AREAS.CTL" +
+                "\r\n");
+  const RunResult run =
+      RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), root_.Path().string(), "umask 077;");
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   for (const auto& a : archives) {
-    const std::string path = area + "/" + a.Name;
+    const std::string path = a.Area + "/" + a.Name;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(a.Mode));
     EXPECT_EQ(OwnerAndMode(path),
@@ -193,13 +206,15 @@ TEST_F(PlantedTest, OwnerAndModeNeverGoToAFileSwappedIn) {
   const std::string area = root_ / "area";
   fs::create_directory(area);
   ASSERT_EQ(chown(area.c_str(), kNobody, kNobody), 0);
-  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   const struct {
     const char* What;
     std::string Swap;  // what the packer leaves under the archive's name
   } cases[] = {
-      {"a link of the area's owner", asNobody + "ln -s " + ShellQuote(Victim()) + " @NAME@"},
-      {"a second name", "ln " + ShellQuote(Victim()) + " @NAME@"},
+      // The packer runs as the archive's owner, who owns the area too.
+      {"a link of the area's owner", "ln -s " + ShellQuote(Victim()) + " @NAME@"},
+      // The packer has the archive owner's rights, so root makes the second
+      // name beforehand and the packer moves it in.
+      {"a second name", "mv " + ShellQuote(area + "/SECOND") + " @NAME@"},
       {"a file of another user", "mv " + ShellQuote(area + "/OTHER") + " @NAME@"},
   };
   for (const auto& c : cases) {
@@ -209,6 +224,8 @@ TEST_F(PlantedTest, OwnerAndModeNeverGoToAFileSwappedIn) {
     WriteFile(archive, "archive");
     ASSERT_EQ(chown(archive.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod(archive.c_str(), 0666), 0);
+    fs::remove(area + "/SECOND");
+    fs::create_hard_link(Victim(), area + "/SECOND");
     WriteFile(area + "/OTHER", "another user's file");
     ASSERT_EQ(chown((area + "/OTHER").c_str(), 4242, 4242), 0);
     ASSERT_EQ(chmod((area + "/OTHER").c_str(), 0600), 0);
@@ -222,6 +239,7 @@ TEST_F(PlantedTest, OwnerAndModeNeverGoToAFileSwappedIn) {
     if (fs::exists(area + "/OTHER")) continue;
     EXPECT_EQ(OwnerAndMode(archive), "4242:4242 0600") << "the other user's file stays theirs";
   }
+  fs::remove(area + "/SECOND");
 }
 
 }  // namespace
