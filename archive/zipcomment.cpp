@@ -316,9 +316,6 @@ ZipStampResult WriteComment(const Archive& archive, bool dryRun) {
     return ZipError(kZipFalseEndRecord);
   }
   if (dryRun) return {};
-  // No other process may have the archive open while it is written: an
-  // upload still arriving or a download would meet a half-written end.
-  if (DosHoldFile(archive.Handle) == kDosFileInUse) return DosError(kDosFileInUse);
   const int64_t lengthAt = RecordAt(archive) + 20;
   int error = 0;
   if (archive.LengthMissing) {
@@ -334,19 +331,16 @@ ZipStampResult WriteComment(const Archive& archive, bool dryRun) {
     error = DosWriteAt(archive.Handle, lengthAt + 2, tail.data() + 2, length);
   }
   if (error == 0) error = DosFlush(archive.Handle);
-  // Another process that opened the archive meanwhile waits until the hold
-  // is let go of: the stamp is taken back before that.
   if (error != 0) {
     PutBack(archive);
-    DosReleaseFile(archive.Handle);
     return DosError(error);
   }
+  // Another process that opened the archive meanwhile waits until the hold
+  // is let go of: the stamp is taken back before that.
   if (DosHoldBroken(archive.Handle)) {
     PutBack(archive);
-    DosReleaseFile(archive.Handle);
     return DosError(kDosFileInUse);
   }
-  DosReleaseFile(archive.Handle);
   return {};
 }
 
@@ -405,13 +399,18 @@ std::string ZipCommentCommandFor(const std::string& archive) {
   return std::string(kZipCommentCommand) + " " + archive;
 }
 
+// No other process may have the archive open while it is read and written:
+// an upload still arriving is not whole, and a download would meet a
+// half-written end.
 ZipStampResult StampOpenZip(DosHandle file, bool dryRun) {
   Archive archive;
   archive.Handle = file;
+  if (!dryRun && DosHoldFile(file) == kDosFileInUse) return DosError(kDosFileInUse);
   ZipStampResult result = ReadEnd(archive);
   if (!Failed(result)) result = FindEndRecord(archive);
   if (!Failed(result)) result = CheckDirectory(archive);
   if (!Failed(result)) result = WriteComment(archive, dryRun);
+  if (!dryRun) DosReleaseFile(file);
   return result;
 }
 

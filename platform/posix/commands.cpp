@@ -36,6 +36,12 @@ constexpr long kPollNanoseconds = 20000000;
 pid_t gChild = -1;
 int gChildFd = -1;
 
+// How often the wait looks whether the command waits on a FIFO, and how
+// often in a row it was found doing so.
+constexpr int64_t kFifoLookNanoseconds = 500000000;
+int gFifoSightings = 0;
+uint64_t gFifoLookedAt = 0;
+
 // Ctrl-\ while a command runs stays with the command, as with system(3).
 struct sigaction gSavedQuit {};
 
@@ -211,6 +217,8 @@ int HostStartInterpreter(const std::string& interpreter, const std::string& comm
     return PosixErrorCode(error);
   }
   gChild = child;
+  gFifoSightings = 0;
+  gFifoLookedAt = HostMilliseconds();
   // A pidfd is opened with FD_CLOEXEC.
   gChildFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   return 0;
@@ -246,11 +254,23 @@ int HostWaitInterpreter(int seenBreaks, int& exitStatus, int64_t timeoutMillisec
     struct pollfd ended {
       gChildFd, POLLIN, 0
     };
+    // The wait wakes up now and then to look whether the command waits on
+    // a FIFO.
+    if (gChildFd >= 0 && (left < 0 || left > kFifoLookNanoseconds)) left = kFifoLookNanoseconds;
     const struct timespec step {
       static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)
     };
-    ppoll(gChildFd >= 0 ? &ended : nullptr, gChildFd >= 0 ? 1 : 0, left >= 0 ? &step : nullptr,
-          &previous);
+    const int woken = ppoll(gChildFd >= 0 ? &ended : nullptr, gChildFd >= 0 ? 1 : 0,
+                            left >= 0 ? &step : nullptr, &previous);
+    // A packer that waits in the open of a FIFO (an archive swapped for one
+    // after the check) would wait for ever: seen twice, half a second or
+    // more apart, it is ended.
+    const uint64_t now = HostMilliseconds();
+    if (woken == 0 && gChildFd >= 0 && now - gFifoLookedAt >= kFifoLookNanoseconds / 1000000) {
+      gFifoLookedAt = now;
+      gFifoSightings = PosixPackerWaitsOnFifo(gChild) ? gFifoSightings + 1 : 0;
+      if (gFifoSightings >= 2) kill(-gChild, SIGKILL);
+    }
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result;

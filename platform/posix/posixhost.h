@@ -104,6 +104,10 @@ void PosixForgetHold(int fd);
 // `group` are its owner and group.
 bool PosixPackerRights(HostFd archive, uid_t& user, gid_t& group);
 
+// Whether a process of the process group waits in the open of a FIFO for
+// its other end (an archive swapped for a FIFO after the check).
+bool PosixPackerWaitsOnFifo(pid_t group);
+
 // ---- Error numbers (errors.cpp) --------------------------------------------
 
 // The program's error code for an errno value.
