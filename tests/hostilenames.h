@@ -12,7 +12,8 @@ enum class WindowsOutcome {
   Stamped,      // handed to its packer as exactly that file
   PackerFails,  // handed on, but Windows cannot open a file of that name
   Refused,      // cannot be quoted for cmd.exe: "DOS ERROR (#123)"
-  LeftOut,      // names another file or a device: a log line, no command
+  LeftOut,      // names another file or a device, or no file Windows can open
+                // (the checked open refuses it): a log line, no command
 };
 
 struct HostileName {
@@ -33,11 +34,11 @@ inline std::vector<HostileName> HostileNames() {
       {"x' ; pwn ; '.ZIP", W::Stamped},
       {"x'$(pwn)'.ZIP", W::Stamped},
       {"x\\'$(pwn)\\'.ZIP", W::LeftOut},
-      {"double\"quote.ZIP", W::Refused},
-      {"x\" ; pwn ; \".ZIP", W::Refused},
-      {"x\"$(pwn)\".ZIP", W::Refused},
+      {"double\"quote.ZIP", W::LeftOut},
+      {"x\" ; pwn ; \".ZIP", W::LeftOut},
+      {"x\"$(pwn)\".ZIP", W::LeftOut},
       {"x\\\";pwn;\\\".ZIP", W::LeftOut},
-      {"x\" & pwn & \".ZIP", W::Refused},
+      {"x\" & pwn & \".ZIP", W::LeftOut},
       {"$(pwn).ZIP", W::Stamped},
       {"`pwn`.ZIP", W::Stamped},
       {"a$(pwn)b.ZIP", W::Stamped},
@@ -54,10 +55,10 @@ inline std::vector<HostileName> HostileNames() {
       {"${HOME}.ZIP", W::Stamped},
       {"$$.ZIP", W::Stamped},
       {"$'\\x41'.ZIP", W::LeftOut},
-      {"new\nline;pwn.ZIP", W::Refused},
-      {"cr\rreturn & pwn.ZIP", W::Refused},
-      {"ctrl-z\x1A.ZIP", W::Refused},
-      {"esc\x1B[31mred.ZIP", W::Refused},
+      {"new\nline;pwn.ZIP", W::LeftOut},
+      {"cr\rreturn & pwn.ZIP", W::LeftOut},
+      {"ctrl-z\x1A.ZIP", W::LeftOut},
+      {"esc\x1B[31mred.ZIP", W::LeftOut},
       {"tab\t& pwn.ZIP", W::Refused},
       {"back\\slash.ZIP", W::LeftOut},
       {"trailing backslash\\.ZIP", W::LeftOut},

@@ -40,10 +40,17 @@ struct OwnedFd {
   }
 };
 
+// One openat with O_CLOEXEC; the mode only where a file may be made, so
+// that the checked form of the call is used for every other open.
+int OpenOnce(int dir, const std::string& name, int flags, mode_t mode) {
+  if ((flags & O_CREAT) != 0) return openat(dir, name.c_str(), flags | O_CLOEXEC, mode);
+  return openat(dir, name.c_str(), flags | O_CLOEXEC);
+}
+
 // open, again after a signal unless a break is pending; -1 with errno set.
 int OpenRetried(int dir, const std::string& name, int flags, mode_t mode = 0) {
   for (;;) {
-    const int fd = openat(dir, name.c_str(), flags | O_CLOEXEC, mode);
+    const int fd = OpenOnce(dir, name, flags, mode);
     if (fd >= 0 || errno != EINTR || !PosixRetryAfterSignal()) return fd;
   }
 }
@@ -68,7 +75,7 @@ bool PlainFile(const struct stat& info) {
 // on failure.
 int OpenAt(int dir, const std::string& name, int flags, mode_t mode = 0) {
   for (;;) {
-    const int fd = openat(dir, name.c_str(), flags | O_CLOEXEC, mode);
+    const int fd = OpenOnce(dir, name, flags, mode);
     if (fd >= 0 || errno != EINTR || PosixInterrupted()) return fd;
   }
 }
