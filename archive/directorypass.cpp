@@ -308,7 +308,10 @@ ArchiveOutcome StampFoundArchive(int packer) {
   // The name is checked once, by opening it; what a packer or the in-place
   // writer gets is that file, with its owner's rights.
   if (const int refused = OpenCheckedArchive(archive, entry.ZipComment)) {
-    if (entry.ZipComment) {
+    if (refused == kDosFileInUse) {
+      // Another process writes it (an open that denies writers says so).
+      ReportFileInUse(archive);
+    } else if (entry.ZipComment) {
       // The in-place writer says why, as for any file it cannot write.
       ShowStatus("DOS ERROR (#" + LongToStr(refused) + ")");
       Wait(500);

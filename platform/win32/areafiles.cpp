@@ -84,7 +84,11 @@ int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd) {
   if (wide.empty()) return 2;
   const DWORD access =
       write ? GENERIC_READ | GENERIC_WRITE : FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
-  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+  // The in-place writer's open denies writers: an archive that another
+  // process writes (an upload still arriving) gives a sharing violation
+  // (32), and none can begin while the writer works.
+  const DWORD share = write ? FILE_SHARE_READ | FILE_SHARE_DELETE : kShareAll;
+  HANDLE file = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Win32LastError();
   BY_HANDLE_FILE_INFORMATION info;
@@ -140,8 +144,18 @@ int HostSetFileTimes(HostFd fd, const DosFileState& state) {
   return SetFileTime(Win32Handle(fd), nullptr, &accessed, &modified) ? 0 : Win32LastError();
 }
 
-// No leases here: the check is skipped.
-int HostHoldFile(HostFd, bool) {
+// Before a packer: an open of the archive that denies writers fails while
+// another process has it open for writing. It is closed at once, since the
+// packer itself must be able to write the archive; the in-place writer's
+// own open denies writers already.
+int HostHoldFile(HostFd fd, bool write) {
+  if (write) return 0;
+  HANDLE check = ReOpenFile(reinterpret_cast<HANDLE>(fd), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+  if (check == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION ? kDosFileInUse : 0;
+  }
+  CloseHandle(check);
   return 0;
 }
 

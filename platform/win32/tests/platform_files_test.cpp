@@ -3,6 +3,7 @@
 // null device, and the record layer. Line ends, end marks and appending are
 // tested for every host in platform/tests.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
@@ -236,3 +237,35 @@ TEST(AreaFile, OnlyPlainFilesAreOpenedAndNewFilesTakeFreeNames) {
   ASSERT_EQ(DosGetAttributes(created, attributes), 0);
   EXPECT_NE(attributes & kAttrHidden, 0);
 }
+
+namespace {
+
+// An archive that another open writes (an upload still arriving) is in use:
+// the check before a packer and the in-place writer's open that denies
+// writers both say so, until the writer has closed it.
+TEST(AreaFile, AnArchiveThatAnotherOpenWritesIsInUse) {
+  TempDir dir;
+  const std::string path = dir.Path("UP.ZIP");
+  WriteFile(path, "upload");
+  HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DosHandle handle = -1;
+  ASSERT_EQ(DosOpenFile(path, DosAccess::State, handle), 0);
+  EXPECT_EQ(DosHoldFile(handle), kDosFileInUse);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(DosOpenFile(path, DosAccess::Update, handle), kDosFileInUse);
+  CloseHandle(writer);
+  ASSERT_EQ(DosOpenFile(path, DosAccess::State, handle), 0);
+  EXPECT_EQ(DosHoldFile(handle), 0);
+  EXPECT_EQ(DosReleaseFile(handle), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  ASSERT_EQ(DosOpenFile(path, DosAccess::Update, handle), 0);
+  EXPECT_EQ(DosHoldFile(handle), 0);
+  EXPECT_EQ(DosReleaseFile(handle), 0);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(ReadFile(path), "upload");
+}
+
+}  // namespace
