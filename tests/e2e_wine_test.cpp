@@ -347,7 +347,6 @@ TEST_F(WineTest, HostileNamesInEveryPlace) {
       const std::string content = ReadFile(Files() + "/" + name.Name);
       switch (name.Windows) {
         case WindowsOutcome::Stamped:
-        case WindowsOutcome::PackerFails:
           ++handedOn;
           if (!place.Types) {
             // echo writes in the console's code page: only ASCII names compare.
@@ -356,10 +355,8 @@ TEST_F(WineTest, HostileNamesInEveryPlace) {
             if (ascii) {
               EXPECT_NE(seen.find("'\"" + path + "\"'\r\n"), std::string::npos) << seen;
             }
-          } else if (name.Windows == WindowsOutcome::Stamped) {
-            EXPECT_EQ(content, "xbanner\r\n");
           } else {
-            EXPECT_EQ(content, "x");
+            EXPECT_EQ(content, "xbanner\r\n");
           }
           break;
         case WindowsOutcome::Refused:

@@ -9,11 +9,10 @@
 
 // What the Windows build does with a name (the Linux build stamps every one).
 enum class WindowsOutcome {
-  Stamped,      // handed to its packer as exactly that file
-  PackerFails,  // handed on, but Windows cannot open a file of that name
-  Refused,      // cannot be quoted for cmd.exe: "DOS ERROR (#123)"
-  LeftOut,      // names another file or a device, or no file Windows can open
-                // (the checked open refuses it): a log line, no command
+  Stamped,  // handed to its packer as exactly that file
+  Refused,  // cannot be quoted for cmd.exe: "DOS ERROR (#123)"
+  LeftOut,  // names another file or a device, or no file Windows can open
+            // (the checked open refuses it): a log line, no command
 };
 
 struct HostileName {
@@ -49,8 +48,8 @@ inline std::vector<HostileName> HostileNames() {
       {"a & pwn & b.ZIP", W::Stamped},
       {"a ^& pwn.ZIP", W::Stamped},
       {"^caret.ZIP", W::Stamped},
-      {"|pwn|.ZIP", W::PackerFails},
-      {"a || pwn.ZIP", W::PackerFails},
+      {"|pwn|.ZIP", W::LeftOut},
+      {"a || pwn.ZIP", W::LeftOut},
       {"$HOME.ZIP", W::Stamped},
       {"${HOME}.ZIP", W::Stamped},
       {"$$.ZIP", W::Stamped},
@@ -59,7 +58,7 @@ inline std::vector<HostileName> HostileNames() {
       {"cr\rreturn & pwn.ZIP", W::LeftOut},
       {"ctrl-z\x1A.ZIP", W::LeftOut},
       {"esc\x1B[31mred.ZIP", W::LeftOut},
-      {"tab\t& pwn.ZIP", W::Refused},
+      {"tab\t& pwn.ZIP", W::LeftOut},
       {"back\\slash.ZIP", W::LeftOut},
       {"trailing backslash\\.ZIP", W::LeftOut},
       {"star*.ZIP", W::LeftOut},  // a wildcard names other files
@@ -71,9 +70,9 @@ inline std::vector<HostileName> HostileNames() {
       {"--help.ZIP", W::Stamped},
       {"#hash.ZIP", W::Stamped},
       {"a #pwn.ZIP", W::Stamped},
-      {"a>b.ZIP", W::PackerFails},
-      {"a<b.ZIP", W::PackerFails},
-      {"2>&1 pwn.ZIP", W::PackerFails},
+      {"a>b.ZIP", W::LeftOut},
+      {"a<b.ZIP", W::LeftOut},
+      {"2>&1 pwn.ZIP", W::LeftOut},
       {"(paren) & pwn.ZIP", W::Stamped},
       {"!bang!.ZIP", W::Stamped},
       {"!!.ZIP", W::Stamped},
