@@ -192,7 +192,12 @@ void TryPacker() {
     const std::string archive = CurrentAreaPath() + FoundFile.Name;
     if (packer.ZipComment) {
       DryRunZipComment(archive);
+    } else if (OpenCheckedArchive(archive, false) != 0 || !CheckedArchiveMayGoToPacker(archive)) {
+      // The run would hand this name to no packer.
+      CloseCheckedArchive();
+      ReportInvalidName(archive);
     } else {
+      CloseCheckedArchive();
       DryRunCommand(ExpandPacker(packer));
     }
     return;

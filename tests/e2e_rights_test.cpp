@@ -358,6 +358,14 @@ TEST_F(RightsTest, RootsArchivesInSharedAreasAreLeftOut) {
   WriteFile(root_ / "PENNONIX.CTL", "ARC   ZIP echo @NAME@ >>" + root_ / "seen" +
                                         "\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\nLOGFILE " +
                                         root_ / "RUN.LOG" + "\r\nLOGLEVEL 1 new\r\n");
+  // The dry run says the same and runs nothing.
+  const RunResult dry =
+      RunPennonix("--dry-run " + ShellQuote(root_ / "PENNONIX.CTL"), root_.Path().string());
+  EXPECT_NE(dry.Output.find("UNGUELTiGER DATEiNAME! [" + shared + "/ROOT.ZIP]"), std::string::npos)
+      << dry.Output;
+  EXPECT_EQ(dry.Output.find(shared + "/ROOT.ZIP: "), std::string::npos) << dry.Output;
+  EXPECT_NE(dry.Output.find(rootOnly + "/ROOT.ZIP: "), std::string::npos) << dry.Output;
+  EXPECT_EQ(ReadFile(root_ / "seen"), "");
   const RunResult run = RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), root_.Path().string());
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_EQ(ReadFile(root_ / "seen"), rootOnly + "/ROOT.ZIP\n");
