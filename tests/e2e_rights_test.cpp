@@ -454,4 +454,30 @@ TEST_F(RightsTest, FilesOfARootRunBelongToTheAreasOwner) {
   EXPECT_NE(ReadFile(area + "/B.ZIP").find("the board's banner"), std::string::npos);
 }
 
+// A packer of a user's archive runs as that user, with the archive's group
+// as its only group; an interpreter that cannot be started is a DOS ERROR
+// on that path too.
+TEST_F(RightsTest, APackerHasTheRightsOfTheArchivesOwner) {
+  const std::string area = root_ / "area";
+  fs::create_directory(area);
+  Chown(area);
+  WriteFile(area + "/A.ZIP", "archive");
+  ASSERT_EQ(lchown((area + "/A.ZIP").c_str(), kUser, 4242), 0);
+  WriteFile(root_ / "seen", "");
+  chmod((root_ / "seen").c_str(), 0666);
+  WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + area + "\r\n");
+  WriteFile(root_ / "PENNONIX.CTL", "ARC   ZIP id -u >>" + root_ / "seen" + "; id -G >>" +
+                                        root_ / "seen" + "\r\nFILEAREACTL " + root_ / "AREAS.CTL" +
+                                        "\r\nLOGFILE " + root_ / "RUN.LOG" +
+                                        "\r\nLOGLEVEL 1 new\r\n");
+  const RunResult run = RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), root_.Path().string());
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(ReadFile(root_ / "seen"), "65534\n4242\n");
+  const RunResult missing = RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), root_.Path().string(),
+                                        "COMSPEC=/nonexistent/sh");
+  EXPECT_EQ(missing.ExitCode, 0) << missing.Output;
+  EXPECT_NE(ReadFile(root_ / "RUN.LOG").find("DOS ERROR (#2): "), std::string::npos)
+      << ReadFile(root_ / "RUN.LOG");
+}
+
 }  // namespace

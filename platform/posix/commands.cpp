@@ -5,7 +5,6 @@
 // command finish; the wait can tell a break from the end of the command
 // without missing either.
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -115,56 +114,58 @@ int Spawn(const std::string& interpreter, const std::string& command, pid_t& chi
 // Starts the interpreter as another user, as Spawn does otherwise: a
 // process group of its own, the null device as input, the same signal
 // dispositions, and the user, its group as the only one, set before the
-// interpreter starts. A failure in the child comes back through a pipe
-// that closes on exec.
+// interpreter starts. vfork, as posix_spawn does, so that a start costs no
+// copy of the program: the child makes only system calls and borrows the
+// parent's memory until its exec, and gives back a failure through
+// `failure`. Signals stay blocked until the child has put every handler of
+// the program back to its default, so none runs in the child.
 int SpawnAs(const std::string& interpreter, const std::string& command, uid_t user, gid_t group,
             pid_t& child) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return errno;
   const char* argv[] = {interpreter.c_str(), "-c", command.c_str(), nullptr};
   const bool keepSigintIgnored = PosixSigintIgnoredAtStart();
-  child = fork();
-  if (child < 0) {
-    const int error = errno;
-    close(report[0]);
-    close(report[1]);
-    return error;
-  }
-  if (child == 0) {
-    close(report[0]);
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &previous);
+  volatile int failure = 0;
+  const pid_t started = vfork();
+  if (started == 0) {
     int error = 0;
-    const int input = open("/dev/null", O_RDONLY);
-    if (input < 0 || dup2(input, STDIN_FILENO) < 0) error = errno;
-    if (input > STDIN_FILENO) close(input);
-    if (error == 0 && setpgid(0, 0) != 0) error = errno;
+    for (int s = 1; s < NSIG; ++s) {
+      struct sigaction now {};
+      if (sigaction(s, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+      if (now.sa_handler != SIG_DFL) signal(s, SIG_DFL);
+    }
     if (!keepSigintIgnored) signal(SIGINT, SIG_DFL);
     for (int s : {SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
     signal(SIGTTOU, SIG_IGN);
-    sigset_t noneBlocked;
-    sigemptyset(&noneBlocked);
-    sigprocmask(SIG_SETMASK, &noneBlocked, nullptr);
-    if (error == 0 && setgroups(1, &group) != 0) error = errno;
-    if (error == 0 && setgid(group) != 0) error = errno;
-    if (error == 0 && setuid(user) != 0) error = errno;
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0 || dup2(input, STDIN_FILENO) < 0) error = errno;
+    if (input > STDIN_FILENO) close(input);
+    if (error == 0 && setpgid(0, 0) != 0) error = errno;
+    // The kernel's calls themselves: they change this process alone.
+    if (error == 0 && syscall(SYS_setgroups, 1, &group) != 0) error = errno;
+    if (error == 0 && syscall(SYS_setresgid, group, group, group) != 0) error = errno;
+    if (error == 0 && syscall(SYS_setresuid, user, user, user) != 0) error = errno;
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (error == 0) {
       execvp(interpreter.c_str(), const_cast<char* const*>(argv));
       error = errno;
     }
-    ssize_t sent = write(report[1], &error, sizeof error);
-    static_cast<void>(sent);
+    failure = error;
     _exit(127);
   }
-  close(report[1]);
-  int error = 0;
-  ssize_t got;
-  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof error) && error != 0) {
+  const int forkError = started < 0 ? errno : 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (started < 0) return forkError;
+  child = started;
+  if (failure != 0) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(started, &status, 0) < 0 && errno == EINTR) {
     }
-    return error;
+    return failure;
   }
   return 0;
 }
