@@ -515,9 +515,8 @@ TEST_F(WineTest, SecondInterpretersRunNothing) {
       SCOPED_TRACE(testing::PrintToString(name.Name));
       const std::string path = WinFiles() + "\\" + name.Name;
       const std::string content = ReadFile(Files() + "/" + name.Name);
-      const bool handedOn = name.Windows == WindowsOutcome::Stamped ||
-                            name.Windows == WindowsOutcome::PackerFails ||
-                            name.Windows == WindowsOutcome::Refused;
+      const bool handedOn =
+          name.Windows == WindowsOutcome::Stamped || name.Windows == WindowsOutcome::Refused;
       if (handedOn && (place.Refused || name.Windows == WindowsOutcome::Refused)) {
         EXPECT_EQ(content, "x");
         // The log has names in code page 437: only ASCII names compare.

@@ -122,6 +122,10 @@ int Spawn(const std::string& interpreter, const std::string& command, pid_t& chi
 int SpawnAs(const std::string& interpreter, const std::string& command, uid_t user, gid_t group,
             pid_t& child) {
   const char* argv[] = {interpreter.c_str(), "-c", command.c_str(), nullptr};
+  const std::vector<std::string> variables = InterpreterEnvironment();
+  std::vector<const char*> environment;
+  for (const std::string& variable : variables) environment.push_back(variable.c_str());
+  environment.push_back(nullptr);
   const bool keepSigintIgnored = PosixSigintIgnoredAtStart();
   sigset_t all;
   sigset_t previous;
@@ -151,7 +155,8 @@ int SpawnAs(const std::string& interpreter, const std::string& command, uid_t us
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (error == 0) {
-      execvp(interpreter.c_str(), const_cast<char* const*>(argv));
+      execve(interpreter.c_str(), const_cast<char* const*>(argv),
+             const_cast<char* const*>(environment.data()));
       error = errno;
     }
     failure = error;
