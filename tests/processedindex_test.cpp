@@ -293,6 +293,23 @@ TEST_F(IndexTest, RecordsThatNameNoArchiveDropOut) {
   }
 }
 
+// Stamping one named file keeps every entry as it stands, without looking
+// their archives up (the next pass drops those that are gone), and a name
+// that is recorded already stays one entry.
+TEST_F(IndexTest, KeepingEveryEntryLooksNoArchiveUp) {
+  WriteFile(dir_ / "FILES.PNX", IndexRecord("GONE.ZIP") + IndexRecord("AGAIN.ZIP"));
+  WriteFile(dir_ / "FILES.PNL", LongRecord("A GONE LONG NAME.ZIP"));
+  ASSERT_TRUE(PrepareIndex(false));
+  EXPECT_TRUE(IsIndexed("GONE.ZIP"));
+  EXPECT_TRUE(IsIndexed("A GONE LONG NAME.ZIP"));
+  EXPECT_TRUE(AddToIndex("AGAIN.ZIP"));
+  EXPECT_TRUE(AddToIndex("UPLOAD.ZIP"));
+  RebuildIndex();
+  EXPECT_EQ(Index(),
+            IndexRecord("GONE.ZIP") + IndexRecord("AGAIN.ZIP") + IndexRecord("UPLOAD.ZIP"));
+  EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"), LongRecord("A GONE LONG NAME.ZIP"));
+}
+
 // A directory that never had a long name gets no "FILES.PNL".
 TEST_F(IndexTest, NoLongNamesNoLongNameFile) {
   Archive("A.ZIP");
