@@ -356,7 +356,7 @@ TEST_F(WineTest, HostileNamesInEveryPlace) {
               EXPECT_NE(seen.find("'\"" + path + "\"'\r\n"), std::string::npos) << seen;
             }
           } else {
-            EXPECT_EQ(content, "xbanner\r\n");
+            EXPECT_EQ(content, "xbanner\r\n") << log;
           }
           break;
         case WindowsOutcome::Refused:
@@ -370,7 +370,7 @@ TEST_F(WineTest, HostileNamesInEveryPlace) {
       }
     }
     if (!place.Types) {
-      EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), handedOn) << seen;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), handedOn) << seen << log;
     }
     EXPECT_FALSE(fs::exists(trap)) << ReadFile(trap);
   }
