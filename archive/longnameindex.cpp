@@ -6,8 +6,8 @@
 
 #include "archive/directorypass.h"
 #include "archive/dryrun.h"
+#include "archive/indexname.h"
 #include "archive/nameset.h"
-#include "archive/processedindex.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
 
@@ -27,7 +27,7 @@ std::string LongNamesPath() {
 // Whether a "FILES.PNX" record holds the name: then it has no place here.
 bool HasShortForm(const std::string& name) {
   std::string codePage;
-  return DosCodePageName(name, kIndexNameCapacity, codePage);
+  return IndexRecordName(name, codePage);
 }
 
 // The name of a record whose archive still exists, or "" for one that is
@@ -53,7 +53,7 @@ constexpr int kReadPastEnd = 100;
 IndexFileRead ReadLongNames(DosHandle file, bool dropGone) {
   int64_t size = 0;
   CheckIo(DosFileSize(file, size));
-  if (MoreRecordsThanNames(size / 2)) return IndexFileRead::kDamaged;
+  if (MoreRecordsThanNames(CurrentAreaPath(), size / 2)) return IndexFileRead::kDamaged;
   uint8_t name[kLongNameCapacity];
   for (;;) {
     if (DosBreakPending()) return IndexFileRead::kBroken;

@@ -40,11 +40,6 @@ namespace {
 // What the record files give when the name holds something that is not a
 // plain file: the area's index cannot be used.
 constexpr int kNotAPlainFile = 5;
-constexpr uint16_t kPlainFiles = 0x20;
-// An index keeps the records of archives deleted since it was written until
-// it is rebuilt, so it may hold more records than the directory has names:
-// only one that holds this many more is too long to be an index at all.
-constexpr int64_t kRecordSlack = 65536;
 // How many records the rebuild copies in one read and one write.
 constexpr int kCopyRecords = 1024;
 
@@ -94,7 +89,7 @@ void KeepEntry(bool dropGone) {
   const std::string name = SurvivingName(RecordName(IndexBuffer), dropGone);
   if (name.empty()) return;
   std::string codePage;
-  if (DosCodePageName(name, kIndexNameCapacity, codePage)) {
+  if (IndexRecordName(name, codePage)) {
     IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
     std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
     if (IndexCount < kIndexTableSize) {
@@ -111,7 +106,8 @@ void KeepEntry(bool dropGone) {
 IndexFileRead ReadIndex(bool dropGone) {
   int64_t size = 0;
   CheckIo(DosFileSize(gIndexFile, size));
-  if (size % kIndexRecordSize != 0 || MoreRecordsThanNames(size / kIndexRecordSize)) {
+  if (size % kIndexRecordSize != 0 ||
+      MoreRecordsThanNames(CurrentAreaPath(), size / kIndexRecordSize)) {
     return IndexFileRead::kDamaged;
   }
   for (;;) {
@@ -202,20 +198,6 @@ void StopOnFailedWrite(int error, const uint8_t* failed = nullptr) {
 
 }  // namespace
 
-bool MoreRecordsThanNames(int64_t records) {
-  if (records <= kRecordSlack) return false;
-  DosSearch search;
-  int64_t names = 0;
-  for (int code = DosFindFirst(CurrentAreaPath() + "*.*", kPlainFiles, search); code == 0;
-       code = DosFindNext(search)) {
-    if (++names + kRecordSlack >= records || DosBreakPending()) {
-      DosFindClose(search);
-      return false;
-    }
-  }
-  return true;
-}
-
 // A dry run reads the index that is there and creates nothing: an index
 // that a run would create starts empty. A "FILES.$$$" or "FILES.PNL" that
 // is not a plain file leaves the area's index unusable too; a "FILES.PNX"
@@ -288,7 +270,7 @@ bool AddToIndex(const std::string& name) {
   if (name.empty() || name.size() > static_cast<std::size_t>(kLongNameCapacity)) return false;
   if (NameSetHolds(name)) return true;
   std::string codePage;
-  if (DosCodePageName(name, kIndexNameCapacity, codePage)) {
+  if (IndexRecordName(name, codePage)) {
     IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
     std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
     if (!DryRun) StopOnFailedWrite(DosWriteRecord(gTempIndexFile, IndexBuffer), IndexBuffer);

@@ -20,8 +20,9 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/indexname.h"
+
 constexpr int kIndexRecordSize = 13;
-constexpr int kIndexNameCapacity = 12;
 constexpr int kIndexTableSize = 300;
 constexpr const char* kIndexFileName = "FILES.PNX";
 
@@ -41,9 +42,6 @@ bool PrepareIndex(bool dropGone = true);
 // "FILES.PNL"), so that the directory is worked as if it had no index and
 // the index is rebuilt whole; nullptr when both were whole.
 const char* DamagedIndexFile();
-// Whether an index file of so many records holds far more than the current
-// directory has names; the names are counted only for a very long one.
-bool MoreRecordsThanNames(int64_t records);
 // The first of a directory's index files ("FILES.PNX", "FILES.$$$",
 // "FILES.PNL") that a run could not open or make there, judged without
 // writing anything; nullptr when it could use them all.

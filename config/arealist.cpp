@@ -5,16 +5,12 @@
 #include "config/configfile.h"
 #include "config/confignotes.h"
 #include "config/runerror.h"
-#include "config/runproblems.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
-#include "screen/screenwriter.h"
 
 AreaListRecord AreaList;
 
 namespace {
-
-const char* const kFirst500 = "ES WERDEN NUR DiE ERSTEN 500 VERZEiCHNiSSE BEARBEiTET.";
 
 // A directory path ends in the separator that file names follow. A path
 // that does not fit its capacity with it is stored cut, and marked so.
@@ -49,15 +45,8 @@ bool ReadAreaList() {
   AreaList.AreaCount = 0;
   while (ReadTextLine(file)) {
     AddArea(LineBuffer);
-    if (AreaList.AreaCount == kMaxAreas) {
-      // The areas after the first 500 are left out: a quiet run shows it too.
-      NoteRunProblem(std::string(kFirst500) + " [" + DosShownName(RunSettings.AreaListPath) + "]");
-      DosClearScreen();
-      WriteCentered(2, 5, 0, kFirst500);
-      DosGotoXY(1, 4);
-      Wait(4000);
-      break;
-    }
+    // The areas after the first 500 are left out; the run says so.
+    if (AreaList.AreaCount == kMaxAreas) break;
   }
   CheckIo(DosClose(file));
   return true;

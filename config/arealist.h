@@ -16,8 +16,8 @@ struct AreaListRecord {
 
 extern AreaListRecord AreaList;
 
-// Reads the DOWNLOAD lines of the file-area list; false when the list cannot
-// be opened.
+// Reads the DOWNLOAD lines of the file-area list, the first 500 of them;
+// false when the list cannot be opened.
 bool ReadAreaList();
 
 // Makes the current directory the only area.

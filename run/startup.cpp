@@ -10,6 +10,7 @@
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
+#include "config/runproblems.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
 #include "run/commandline.h"
@@ -35,6 +36,16 @@ void ConsoleLine(const std::string& text) {
   DosExit(1);
 }
 
+// The list names more areas than a run works on: a quiet run shows it too.
+void ShowFirst500Only() {
+  const char* const message = "ES WERDEN NUR DiE ERSTEN 500 VERZEiCHNiSSE BEARBEiTET.";
+  NoteRunProblem(std::string(message) + " [" + DosShownName(RunSettings.AreaListPath) + "]");
+  DosClearScreen();
+  WriteCentered(2, 5, 0, message);
+  DosGotoXY(1, 4);
+  Wait(4000);
+}
+
 const char* const kBannerNotOpened = "DER ANGEGEBENE BANNER KONNTE NiCHT GEOEFFNET WERDEN.";
 
 // The banner of the program's own ZIP packer must be able to be a comment.
@@ -42,6 +53,27 @@ void CheckZipBanner() {
   ZipBannerFault fault = ZipBannerFault::kNone;
   if (!LoadZipBanner(fault)) StopWithMessage(kBannerNotOpened, 1, 4);
   if (fault != ZipBannerFault::kNone) StopWithMessage(ZipBannerStopMessage(fault), 1, 4);
+}
+
+// The banner, the file-area list and the packers that the pass needs; a run
+// without them stops here.
+void CheckRunSettings() {
+  if (RunSettings.BannerPath.empty()) {
+    RunSettings.BannerPath = DosNullDevice();
+  } else if (!CheckBanner()) {
+    StopWithMessage(kBannerNotOpened, 1, 4);
+  }
+  if (ZipCommentConfigured()) CheckZipBanner();
+
+  if (RunSettings.UseAreaList) {
+    if (!ReadAreaList()) {
+      StopWithMessage("DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.", 4, 1);
+    }
+    if (AreaList.AreaCount == kMaxAreas) ShowFirst500Only();
+  }
+  if (PackerTable.PackerCount == 0) {
+    StopWithMessage("ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.", 1, 4);
+  }
 }
 
 }  // namespace
@@ -87,19 +119,7 @@ void RunPennonix(int argc, char** argv) {
   // A dry run writes no log.
   if (CommandLine.DryRun) StartDryRun();
 
-  if (RunSettings.BannerPath.empty()) {
-    RunSettings.BannerPath = DosNullDevice();
-  } else if (!CheckBanner()) {
-    StopWithMessage(kBannerNotOpened, 1, 4);
-  }
-  if (ZipCommentConfigured()) CheckZipBanner();
-
-  if (RunSettings.UseAreaList && !ReadAreaList()) {
-    StopWithMessage("DiE ANGEGEBEN FiLEAREA.CTL-DATEi KONNTE NiCHT GEOEFFNET WERDEN.", 4, 1);
-  }
-  if (PackerTable.PackerCount == 0) {
-    StopWithMessage("ES WURDEN KEiNE PACKER iN DER CONFiG-DATEi ANGEGEBEN.", 1, 4);
-  }
+  CheckRunSettings();
 
   if (CommandLine.Stamp) StampFiles(CommandLine.Paths, CommandLine.Quiet);
   ProcessAreas();
