@@ -4,8 +4,6 @@
 // device.
 #include "archive/longnameindex.h"
 
-#include "archive/directorypass.h"
-#include "archive/dryrun.h"
 #include "archive/indexname.h"
 #include "archive/nameset.h"
 #include "config/runerror.h"
@@ -15,13 +13,14 @@ namespace {
 
 constexpr int kFileNotFound = 2;
 
-// Whether the directory had a "FILES.PNL" when its index was prepared, and
-// its owner and mode.
+// The directory whose index was prepared last, with its closing separator;
+// whether it had a "FILES.PNL" then, and its owner and mode.
+std::string gDir;
 bool gHadLongNames = false;
 DosFileState gLongNamesState;
 
 std::string LongNamesPath() {
-  return CurrentAreaPath() + kLongNamesFileName;
+  return gDir + kLongNamesFileName;
 }
 
 // Whether a "FILES.PNX" record holds the name: then it has no place here.
@@ -37,14 +36,14 @@ bool HasShortForm(const std::string& name) {
 std::string SurvivingName(const std::string& stored, bool dropGone) {
   if (!DosIsUtf8(stored)) {
     const std::string name = DosNameFromCodePage(stored);
-    if (!HasShortForm(name) && FileExists(CurrentAreaPath() + name)) return name;
+    if (!HasShortForm(name) && FileExists(gDir + name)) return name;
   } else if (HasShortForm(stored)) {
     return std::string();
   }
   // Keeping every entry (dropGone false), a name in the one form needs no
   // look-up.
   if (!dropGone) return stored;
-  return FileExists(CurrentAreaPath() + stored) ? stored : std::string();
+  return FileExists(gDir + stored) ? stored : std::string();
 }
 
 constexpr int kReadPastEnd = 100;
@@ -53,7 +52,7 @@ constexpr int kReadPastEnd = 100;
 IndexFileRead ReadLongNames(DosHandle file, bool dropGone) {
   int64_t size = 0;
   CheckIo(DosFileSize(file, size));
-  if (MoreRecordsThanNames(CurrentAreaPath(), size / 2)) return IndexFileRead::kDamaged;
+  if (MoreRecordsThanNames(gDir, size / 2)) return IndexFileRead::kDamaged;
   uint8_t name[kLongNameCapacity];
   for (;;) {
     if (DosBreakPending()) return IndexFileRead::kBroken;
@@ -74,7 +73,8 @@ IndexFileRead ReadLongNames(DosHandle file, bool dropGone) {
 
 }  // namespace
 
-IndexFileRead PrepareLongNames(bool dropGone) {
+IndexFileRead PrepareLongNames(const std::string& dir, bool dropGone) {
+  gDir = dir;
   gHadLongNames = false;
   DosHandle file = -1;
   const int opened = DosOpenRecords(LongNamesPath(), 1, file);
@@ -87,8 +87,8 @@ IndexFileRead PrepareLongNames(bool dropGone) {
   return read;
 }
 
-void RebuildLongNames(const DosFileState& indexState) {
-  if (DryRun) return;
+void RebuildLongNames(const std::string& dir, const DosFileState& indexState) {
+  gDir = dir;
   DosHandle file = -1;
   std::string newPath;
   uint32_t cursor = 0;
@@ -96,7 +96,7 @@ void RebuildLongNames(const DosFileState& indexState) {
   while (NextInNameSet(cursor, name)) {
     if (HasShortForm(name)) continue;  // in "FILES.PNX"
     if (file == -1) {
-      CheckIo(DosCreateNewRecords(CurrentAreaPath() + "FILES.PL$", 1, newPath, file));
+      CheckIo(DosCreateNewRecords(gDir + "FILES.PL$", 1, newPath, file));
     }
     const uint8_t length = static_cast<uint8_t>(name.size());
     CheckIo(DosWriteRecord(file, &length));

@@ -17,6 +17,8 @@
 // more records than the directory has names make the file damaged.
 #pragma once
 
+#include <string>
+
 #include "platform/dosservices.h"
 
 constexpr int kLongNameCapacity = 255;
@@ -30,12 +32,12 @@ enum class IndexFileRead {
   kBroken,    // a break came while it was read
 };
 
-// Reads the directory's "FILES.PNL", when there is one, into the index's
-// name set: the names whose archives still exist. `dropGone` as for
+// Reads the "FILES.PNL" of the directory `dir`, when there is one, into the
+// index's name set: the names whose archives still exist. `dropGone` as for
 // PrepareIndex.
-IndexFileRead PrepareLongNames(bool dropGone);
+IndexFileRead PrepareLongNames(const std::string& dir, bool dropGone);
 // Writes "FILES.PNL" anew from the long names of the name set, in their
 // order, through a new file put in its place in one step, with the owner and
 // mode of the file it replaces (of the new "FILES.PNX" when there was
 // none); erases it when no long name is left.
-void RebuildLongNames(const DosFileState& indexState);
+void RebuildLongNames(const std::string& dir, const DosFileState& indexState);

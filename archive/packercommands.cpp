@@ -8,15 +8,11 @@
 
 #include <vector>
 
-#include "archive/directorypass.h"
 #include "config/configfile.h"
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
+#include "screen/mainscreen.h"
 #include "screen/screenwriter.h"
-
-bool CommandFailed = false;
-int CommandError = 0;
-int PackerStatus = 0;
 
 namespace {
 
@@ -60,9 +56,8 @@ ExpandedCommand ExpandTemplate(const std::string& commandTemplate, const std::st
   return command;
 }
 
-ExpandedCommand ExpandCommand(const std::string& commandTemplate) {
-  return ExpandTemplate(commandTemplate, RunSettings.BannerPath,
-                        CurrentAreaPath() + FoundFile.Name);
+ExpandedCommand ExpandCommand(const std::string& commandTemplate, const std::string& archivePath) {
+  return ExpandTemplate(commandTemplate, RunSettings.BannerPath, archivePath);
 }
 
 // A value of plain letters stands safely in every place that takes a value
@@ -71,8 +66,8 @@ bool MacroInARefusedPlace(const std::string& commandTemplate) {
   return ExpandTemplate(commandTemplate, "A", "A").RefusedCode != 0;
 }
 
-ExpandedCommand ExpandPacker(const PackerEntry& packer) {
-  ExpandedCommand command = ExpandCommand(packer.Command);
+ExpandedCommand ExpandPacker(const PackerEntry& packer, const std::string& archivePath) {
+  ExpandedCommand command = ExpandCommand(packer.Command, archivePath);
   // A template that was cut would run on another file, or do something else.
   if (packer.CommandCut) command.RefusedCode = kCommandCut;
   return command;
@@ -89,29 +84,27 @@ std::string CommandErrorLine(const std::string& what, int code, const std::strin
   return what + " (#" + LongToStr(code) + "): " + command;
 }
 
-void RunCommand(const ExpandedCommand& command, DosHandle archive) {
+CommandResult RunCommand(const ExpandedCommand& command, DosHandle archive) {
   const std::string text = CommandLineFor(command);
   const std::optional<std::string> comspec = DosGetEnv("COMSPEC");
   const std::string interpreter = comspec ? *comspec : DosDefaultInterpreter();
-  PackerStatus = 0;
+  CommandResult result;
   int code = command.RefusedCode;
   if (code == 0) code = DosStartCommand(interpreter, text, archive);
   // A break lets the packer finish; the status field says that the run ends
   // after it.
   if (code == 0) {
-    while ((code = DosWaitCommand(PackerStatus)) == kDosCommandRunning) ShowRunEnding();
+    while ((code = DosWaitCommand(result.Status)) == kDosCommandRunning) ShowRunEnding();
   }
-  if (code == kDosFileInUse) {
-    // Left for the next run; the caller says so.
-    CommandError = code;
-    CommandFailed = true;
-  } else if (code != 0) {
-    CommandError = code;
+  result.StartError = code;
+  // An archive that another process writes is left for the next run; the
+  // caller says so.
+  if (code != 0 && code != kDosFileInUse) {
     ShowStatus("DOS ERROR (#" + LongToStr(code) + ")");
     Wait(500);
-    CommandFailed = true;
-  } else if (PackerStatus != 0) {
-    ShowStatus("PACKER ERROR (#" + LongToStr(PackerStatus) + ")");
+  } else if (code == 0 && result.Status != 0) {
+    ShowStatus("PACKER ERROR (#" + LongToStr(result.Status) + ")");
     Wait(500);
   }
+  return result;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "archive/passstate.h"
 #include "config/configfile.h"
 #include "platform/dosservices.h"
 
@@ -15,27 +16,24 @@ struct ExpandedCommand {
   int RefusedCode = 0;
 };
 
-extern bool CommandFailed;  // the interpreter could not be started
-extern int CommandError;    // why not: the system's error code
-extern int PackerStatus;    // exit status of a command that was started
-
 // The template with the banner path and the archive's full path for its
 // macros.
 ExpandedCommand ExpandTemplate(const std::string& commandTemplate, const std::string& banner,
                                const std::string& name);
-// The same for the banner of the run and the found file.
-ExpandedCommand ExpandCommand(const std::string& commandTemplate);
+// The same for the banner of the run and the archive at `archivePath`.
+ExpandedCommand ExpandCommand(const std::string& commandTemplate, const std::string& archivePath);
 // Whether the template puts a macro where no value may stand (a second
 // reader, arithmetic, an open quote ...): every archive of it is refused.
 bool MacroInARefusedPlace(const std::string& commandTemplate);
-// The command of a packer for the found file; refused when its template was cut.
-ExpandedCommand ExpandPacker(const PackerEntry& packer);
+// The command of a packer for the archive; refused when its template was cut.
+ExpandedCommand ExpandPacker(const PackerEntry& packer, const std::string& archivePath);
 // The command as the interpreter gets it: with the output sent to the null
 // device unless the template redirects it itself.
 std::string CommandLineFor(const ExpandedCommand& command);
 // Runs the command on the archive open as `archive` (0 for none): as root
 // with its owner's rights, and only while no other process writes it
-// (CommandError kDosFileInUse otherwise).
-void RunCommand(const ExpandedCommand& command, DosHandle archive = 0);
+// (StartError kDosFileInUse otherwise). A command that cannot run is shown
+// as "DOS ERROR (#n)", one that failed as "PACKER ERROR (#n)".
+CommandResult RunCommand(const ExpandedCommand& command, DosHandle archive = 0);
 // The line a failed command gets in the log: "DOS ERROR (#2): command".
 std::string CommandErrorLine(const std::string& what, int code, const std::string& command);

@@ -22,8 +22,6 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/directorypass.h"
-#include "archive/dryrun.h"
 #include "archive/longnameindex.h"
 #include "archive/nameset.h"
 #include "config/configfile.h"
@@ -43,6 +41,8 @@ constexpr int kNotAPlainFile = 5;
 // How many records the rebuild copies in one read and one write.
 constexpr int kCopyRecords = 1024;
 
+// The directory whose index is open, with its closing separator.
+std::string gDir;
 DosHandle gIndexFile = -1;
 DosHandle gTempIndexFile = -1;
 // The index file that was found damaged when the directory was prepared.
@@ -53,11 +53,11 @@ int64_t gOldTempRecords = 0;
 std::vector<uint8_t> gOverflow;
 
 std::string IndexPath() {
-  return CurrentAreaPath() + "FILES.PNX";
+  return gDir + "FILES.PNX";
 }
 
 std::string TempIndexPath() {
-  return CurrentAreaPath() + "FILES.$$$";
+  return gDir + "FILES.$$$";
 }
 
 std::string RecordName(const uint8_t* record) {
@@ -74,8 +74,8 @@ std::string SurvivingName(const std::string& stored, bool dropGone) {
   // both forms needs no look-up; only one whose two readings differ is
   // looked up, to tell which of them it is.
   if (!dropGone && name == stored) return name;
-  if (FileExists(CurrentAreaPath() + name)) return name;
-  if (name != stored && FileExists(CurrentAreaPath() + stored)) return stored;
+  if (FileExists(gDir + name)) return name;
+  if (name != stored && FileExists(gDir + stored)) return stored;
   return dropGone ? std::string() : name;
 }
 
@@ -103,11 +103,10 @@ void KeepEntry(bool dropGone) {
 
 // Reads "FILES.PNX" record by record, looking for a break at each one;
 // `dropGone` as for PrepareIndex.
-IndexFileRead ReadIndex(bool dropGone) {
+IndexFileRead ReadEntries(bool dropGone) {
   int64_t size = 0;
   CheckIo(DosFileSize(gIndexFile, size));
-  if (size % kIndexRecordSize != 0 ||
-      MoreRecordsThanNames(CurrentAreaPath(), size / kIndexRecordSize)) {
+  if (size % kIndexRecordSize != 0 || MoreRecordsThanNames(gDir, size / kIndexRecordSize)) {
     return IndexFileRead::kDamaged;
   }
   for (;;) {
@@ -196,41 +195,15 @@ void StopOnFailedWrite(int error, const uint8_t* failed = nullptr) {
   CheckIo(error);
 }
 
-}  // namespace
-
-// A dry run reads the index that is there and creates nothing: an index
-// that a run would create starts empty. A "FILES.$$$" or "FILES.PNL" that
-// is not a plain file leaves the area's index unusable too; a "FILES.PNX"
-// made for it is taken away again. A break while the index is read gives it
-// up too, before anything was written: the run ends without a rebuild, which
-// would drop the entries not read yet.
-bool PrepareIndex(bool dropGone) {
-  IndexCount = 0;
-  ClearNameSet();
-  gIndexFile = -1;
-  gTempIndexFile = -1;
-  gDamagedFile = nullptr;
-  gOldTempRecords = 0;
-  gOverflow.clear();
-  bool made = false;
-  if (DryRun) {
-    if (UnusableIndexFile(CurrentAreaPath()) != nullptr) return false;
-    if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) gIndexFile = -1;
-  } else {
-    if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
-      if (DosCreateRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) return false;
-      made = true;
-    }
-    const int temp = DosCreateRecords(TempIndexPath(), kIndexRecordSize, gTempIndexFile);
-    if (temp == kNotAPlainFile) {
-      gTempIndexFile = -1;
-      return GiveUpIndex(made);
-    }
-    CheckIo(temp);
-  }
-  const IndexFileRead longNames = PrepareLongNames(dropGone);
+// Both index files read into memory, after "FILES.PNX" was opened (or not
+// found, for the dry run's); false when the index is given up: a
+// "FILES.PNL" that is not a plain file, or a break while they were read
+// (before anything was written: the run ends without a rebuild, which would
+// drop the entries not read yet). A damaged file leaves the index empty.
+bool ReadIndexFiles(bool made, bool dropGone) {
+  const IndexFileRead longNames = PrepareLongNames(gDir, dropGone);
   if (longNames == IndexFileRead::kUnusable) return GiveUpIndex(made);
-  const IndexFileRead index = gIndexFile == -1 ? IndexFileRead::kRead : ReadIndex(dropGone);
+  const IndexFileRead index = gIndexFile == -1 ? IndexFileRead::kRead : ReadEntries(dropGone);
   if (index == IndexFileRead::kBroken || longNames == IndexFileRead::kBroken) {
     return GiveUpIndex(made);
   }
@@ -240,10 +213,53 @@ bool PrepareIndex(bool dropGone) {
     ClearNameSet();
     gOverflow.clear();
   }
-  if (!DryRun && !gOverflow.empty()) {
+  return true;
+}
+
+void StartIndex(const std::string& dir) {
+  gDir = dir;
+  IndexCount = 0;
+  ClearNameSet();
+  gIndexFile = -1;
+  gTempIndexFile = -1;
+  gDamagedFile = nullptr;
+  gOldTempRecords = 0;
+  gOverflow.clear();
+}
+
+}  // namespace
+
+// A "FILES.$$$" or "FILES.PNL" that is not a plain file leaves the area's
+// index unusable too; a "FILES.PNX" made for it is taken away again.
+bool PrepareIndex(const std::string& dir, bool dropGone) {
+  StartIndex(dir);
+  bool made = false;
+  if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) {
+    if (DosCreateRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) return false;
+    made = true;
+  }
+  const int temp = DosCreateRecords(TempIndexPath(), kIndexRecordSize, gTempIndexFile);
+  if (temp == kNotAPlainFile) {
+    gTempIndexFile = -1;
+    return GiveUpIndex(made);
+  }
+  CheckIo(temp);
+  if (!ReadIndexFiles(made, dropGone)) return false;
+  if (!gOverflow.empty()) {
     gOldTempRecords = static_cast<int64_t>(gOverflow.size() / kIndexRecordSize);
     CheckIo(DosWriteRecords(gTempIndexFile, gOverflow.data(), static_cast<int>(gOldTempRecords)));
   }
+  gOverflow = std::vector<uint8_t>();
+  return true;
+}
+
+// The dry run reads the index that is there and creates nothing: an index
+// that a run would create starts empty.
+bool ReadIndex(const std::string& dir) {
+  StartIndex(dir);
+  if (UnusableIndexFile(dir) != nullptr) return false;
+  if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) gIndexFile = -1;
+  if (!ReadIndexFiles(false, true)) return false;
   gOverflow = std::vector<uint8_t>();
   return true;
 }
@@ -273,25 +289,28 @@ bool AddToIndex(const std::string& name) {
   if (IndexRecordName(name, codePage)) {
     IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
     std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
-    if (!DryRun) StopOnFailedWrite(DosWriteRecord(gTempIndexFile, IndexBuffer), IndexBuffer);
+    // Only the run's index has its companion file open; the dry run's
+    // writes nothing.
+    if (gTempIndexFile != -1) {
+      StopOnFailedWrite(DosWriteRecord(gTempIndexFile, IndexBuffer), IndexBuffer);
+    }
   }
   AddToNameSet(name);
   return true;
 }
 
+void CloseIndex() {
+  if (gIndexFile != -1) CheckIo(DosClose(gIndexFile));
+  gIndexFile = -1;
+  ClearNameSet();
+}
+
 void RebuildIndex() {
-  if (DryRun) {
-    if (gIndexFile != -1) CheckIo(DosClose(gIndexFile));
-    gIndexFile = -1;
-    ClearNameSet();
-    return;
-  }
   DosFileState indexState;
   CheckIo(DosGetFileState(gIndexFile, indexState));
   DosHandle newIndex = -1;
   std::string newPath;
-  int error =
-      DosCreateNewRecords(CurrentAreaPath() + "FILES.PN$", kIndexRecordSize, newPath, newIndex);
+  int error = DosCreateNewRecords(gDir + "FILES.PN$", kIndexRecordSize, newPath, newIndex);
   if (error == 0 && IndexCount > 0) error = DosWriteRecords(newIndex, IndexTable[1], IndexCount);
   if (error == 0) error = CopyRecords(gTempIndexFile, 0, newIndex);
   if (error == 0) error = DosSetFileState(newIndex, indexState);
@@ -307,6 +326,6 @@ void RebuildIndex() {
   gTempIndexFile = -1;
   CheckIo(DosRename(newPath, IndexPath()));
   CheckIo(DosErase(TempIndexPath()));
-  RebuildLongNames(indexState);
+  RebuildLongNames(gDir, indexState);
   ClearNameSet();
 }

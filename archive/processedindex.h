@@ -32,12 +32,17 @@ extern IndexName IndexTable[kIndexTableSize + 1];  // numbered from 1
 extern int IndexCount;
 extern IndexName IndexBuffer;
 
-// Opens or creates the directory's index and reads it; false when
-// "FILES.PNX" can be neither opened nor created, when another index file
-// cannot be used, or when a break came while it was read. A pass drops the
-// entries of archives that are gone (`dropGone`); stamping a single file
-// keeps every entry, so that it looks up no other name of the directory.
-bool PrepareIndex(bool dropGone = true);
+// Opens or creates the index of the directory `dir` (with its closing
+// separator) and reads it; false when "FILES.PNX" can be neither opened nor
+// created, when another index file cannot be used, or when a break came
+// while it was read. A pass drops the entries of archives that are gone
+// (`dropGone`); stamping a single file keeps every entry, so that it looks
+// up no other name of the directory.
+bool PrepareIndex(const std::string& dir, bool dropGone = true);
+// The dry run's: reads the directory's index as PrepareIndex does, but
+// makes and writes nothing; names added to it stay in memory. False when a
+// run could not use the index.
+bool ReadIndex(const std::string& dir);
 // The index file that PrepareIndex found damaged ("FILES.PNX" or
 // "FILES.PNL"), so that the directory is worked as if it had no index and
 // the index is rebuilt whole; nullptr when both were whole.
@@ -53,3 +58,5 @@ bool AddToIndex(const std::string& name);
 // Writes the directory's index anew ("FILES.PNX" and "FILES.PNL") and
 // closes its files.
 void RebuildIndex();
+// Closes the index that ReadIndex read; nothing is written.
+void CloseIndex();

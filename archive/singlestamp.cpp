@@ -8,8 +8,9 @@
 // read of its index.
 #include "archive/singlestamp.h"
 
-#include "archive/directorypass.h"
+#include "archive/passstate.h"
 #include "archive/processedindex.h"
+#include "archive/stamprunner.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
@@ -23,9 +24,6 @@ namespace {
 constexpr int kLockWaitSeconds = 60;
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
-// The slot of the area list that holds the directory of the file at work:
-// the areas are numbered from 1.
-constexpr int kStampArea = 0;
 
 const char* const kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
 const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
@@ -166,7 +164,7 @@ bool OpenIndex() {
   const bool hasIndex = DosGetAttributes(gFile.Dir + "FILES.PNX", attributes) == 0 ||
                         DosGetAttributes(gFile.Dir + "FILES.PNL", attributes) == 0;
   if (!hasIndex && !gFile.InArea) return true;
-  if (!PrepareIndex(false)) {
+  if (!PrepareIndex(gFile.Dir, false)) {
     FailLogged(std::string("! ") + kInvalidDirectory + " [" + gFile.Dir + "]",
                std::string("! ") + kInvalidDirectory + " (its directory's index cannot be used)");
     return false;
@@ -185,7 +183,9 @@ void StampWithPackers() {
     if (PackerTable.Packers[packer].Ext != ExtensionOf(gFile.Name)) continue;
     if (stamped && gFile.IndexOpen) break;
     EndOnBreak();
-    const ArchiveOutcome outcome = StampFoundArchive(packer);
+    ArchiveRecord archive = FoundArchive(gFile.Dir, gFile.Name);
+    StampRunner().StampArchive(archive, packer);
+    const ArchiveOutcome outcome = archive.Outcome;
     if (outcome == ArchiveOutcome::kFailed) continue;
     stamped = true;
     written = written || outcome == ArchiveOutcome::kStamped;
@@ -223,9 +223,6 @@ void StampNamedFile(const std::string& arg) {
                    LongToStr(kLockWaitSeconds) + " seconds)");
     return;
   }
-  AreaList.Areas[kStampArea] = gFile.Dir;
-  CurrentArea = kStampArea;
-  FoundFile.Name = gFile.Name;
   AreaHeaderOpen = false;
   if (OpenIndex()) {
     // Without an index to take the name, the file is stamped as outside

@@ -2,7 +2,7 @@
 // and writing its lines.
 #include "log/logfile.h"
 
-#include "archive/directorypass.h"
+#include "archive/passstate.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
 #include "config/runproblems.h"

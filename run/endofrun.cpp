@@ -2,8 +2,7 @@
 // line and the end of the process.
 #include "run/endofrun.h"
 
-#include "archive/directorypass.h"
-#include "archive/dryrun.h"
+#include "archive/passstate.h"
 #include "config/configfile.h"
 #include "config/runerror.h"
 #include "config/texthelpers.h"
@@ -13,7 +12,6 @@
 #include "screen/screenwriter.h"
 
 void FinishRun(uint8_t exitCode) {
-  if (DryRun) FinishDryRun();
   const DosTime now = DosGetTime();
   const TimeOfDay endTime = {now.Hour, now.Minute, now.Second};
   const std::string elapsedText =

@@ -6,6 +6,7 @@
 #include "archive/directorypass.h"
 #include "archive/dryrun.h"
 #include "archive/singlestamp.h"
+#include "archive/stamprunner.h"
 #include "archive/zipcomment.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
@@ -117,11 +118,11 @@ void RunPennonix(int argc, char** argv) {
   if (CommandLine.Check) RunCheck();
   ReadConfig();
   // A dry run writes no log.
-  if (CommandLine.DryRun) StartDryRun();
+  PassRunner& runner = CommandLine.DryRun ? StartDryRun() : StampRunner();
 
   CheckRunSettings();
 
   if (CommandLine.Stamp) StampFiles(CommandLine.Paths, CommandLine.Quiet);
-  ProcessAreas();
+  ProcessAreas(runner);
   DosExit(0);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "archive/directorypass.h"
+#include "archive/passstate.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/texthelpers.h"
@@ -169,4 +169,8 @@ void ShowCount(uint8_t packer) {
   const std::string text = LongToStr(value);
   const auto row = static_cast<uint8_t>(packer <= 3 ? 12 + packer : 16);
   WriteAt(static_cast<uint8_t>(78 - text.size()), row, 7, 0, text);
+}
+
+void ShowRunEnding() {
+  ShowStatus("ABBRUCH... BiTTE WARTEN!");
 }

@@ -6,3 +6,6 @@
 
 void DrawMainScreen();
 void ShowCount(uint8_t packer);
+
+// The status field says that the run ends, after the packer that runs.
+void ShowRunEnding();

@@ -3,21 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/directorypass.h"
-#include "config/arealist.h"
 #include "config/configfile.h"
 
 namespace {
 
 class ExpandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AreaList.AreaCount = 1;
-    AreaList.Areas[1] = "/files/";
-    CurrentArea = 1;
-    FoundFile.Name = "A.ZIP";
-    RunSettings.BannerPath = "/bbs/banner.txt";
+  void SetUp() override { RunSettings.BannerPath = "/bbs/banner.txt"; }
+  // The command for the archive `name_` found in the area "/files/".
+  ExpandedCommand Expand(const std::string& commandTemplate) {
+    return ExpandCommand(commandTemplate, FoundArchive("/files/", name_).Path);
   }
+
+  std::string name_ = "A.ZIP";
 };
 
 TEST_F(ExpandTest, MacrosBecomeQuotedValues) {
@@ -33,19 +31,19 @@ TEST_F(ExpandTest, MacrosBecomeQuotedValues) {
       {"X @@ Y", "X  Y"},
       {"X a@b", "X a"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExpandCommand(c.Template).Text, c.Command) << c.Template;
+  for (const auto& c : cases) EXPECT_EQ(Expand(c.Template).Text, c.Command) << c.Template;
 }
 
 TEST_F(ExpandTest, NamesFromUploadersStayOneWord) {
-  FoundFile.Name = "it's $(rm -rf x) `id`;\n*.ZIP";
-  EXPECT_EQ(ExpandCommand("zip @NAME@").Text, "zip '/files/it'\\''s $(rm -rf x) `id`;\n*.ZIP'");
+  name_ = "it's $(rm -rf x) `id`;\n*.ZIP";
+  EXPECT_EQ(Expand("zip @NAME@").Text, "zip '/files/it'\\''s $(rm -rf x) `id`;\n*.ZIP'");
 }
 
 TEST_F(ExpandTest, OnlyTheTemplateDecidesAboutRedirection) {
-  FoundFile.Name = "a>b.ZIP";
-  EXPECT_FALSE(ExpandCommand("zip -z @NAME@ < @BANNER@").OwnRedirect);
-  EXPECT_TRUE(ExpandCommand("zip -z @NAME@ >>log").OwnRedirect);
-  EXPECT_TRUE(ExpandCommand("x@NAME@>out").OwnRedirect);
+  name_ = "a>b.ZIP";
+  EXPECT_FALSE(Expand("zip -z @NAME@ < @BANNER@").OwnRedirect);
+  EXPECT_TRUE(Expand("zip -z @NAME@ >>log").OwnRedirect);
+  EXPECT_TRUE(Expand("x@NAME@>out").OwnRedirect);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/directorypass.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "config/texthelpers.h"
@@ -25,7 +24,6 @@ class IndexTest : public ::testing::Test {
     RunSettings.FastMode = true;
     AreaList.AreaCount = 1;
     AreaList.Areas[1] = dir_.Path().string() + "/";
-    CurrentArea = 1;
     std::memset(IndexTable, 0, sizeof IndexTable);
     std::memset(IndexBuffer, 0, sizeof IndexBuffer);
   }
@@ -36,7 +34,7 @@ class IndexTest : public ::testing::Test {
 };
 
 TEST_F(IndexTest, NewDirectoryGetsTheNamesDoneInOrder) {
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_EQ(Index(), "");  // created when the directory is reached
   EXPECT_FALSE(IsIndexed("B.ZIP"));
   AddToIndex("B.ZIP");
@@ -56,7 +54,7 @@ TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
     old += IndexRecord(name);
   }
   WriteFile(dir_ / "FILES.PNX", old);
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_EQ(IndexCount, 300);
   EXPECT_TRUE(IsIndexed("F1.ZIP"));
   EXPECT_TRUE(IsIndexed("F305.ZIP"));
@@ -72,7 +70,7 @@ TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
 TEST_F(IndexTest, TailBytesAreWrittenAsTheyStand) {
   Archive("LONGNAME.ZIP");
   WriteFile(dir_ / "FILES.PNX", IndexRecord("LONGNAME.ZIP"));
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   RebuildIndex();
   EXPECT_EQ(Index(), IndexRecord("LONGNAME.ZIP"));
 
@@ -80,7 +78,7 @@ TEST_F(IndexTest, TailBytesAreWrittenAsTheyStand) {
   AreaList.Areas[1] = second.Path().string() + "/";
   WriteFile(second / "A.ZIP", "archive");
   WriteFile(second / "FILES.PNX", IndexRecord("A.ZIP", "12345678"));
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   AddToIndex("B.Z");
   RebuildIndex();
   EXPECT_EQ(ReadFile(second / "FILES.PNX"),
@@ -88,7 +86,7 @@ TEST_F(IndexTest, TailBytesAreWrittenAsTheyStand) {
 }
 
 TEST_F(IndexTest, NamesCompareByteForByte) {
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_TRUE(AddToIndex("lower.zip"));
   EXPECT_TRUE(IsIndexed("lower.zip"));
   EXPECT_FALSE(IsIndexed("LOWER.ZIP"));
@@ -99,7 +97,7 @@ TEST_F(IndexTest, NamesCompareByteForByte) {
   EXPECT_EQ(Index(), IndexRecord("lower.zip"));
   WriteFile(dir_ / "lower.zip", "archive");
   WriteFile(dir_ / "a-long-name.ZIP", "archive");
-  ASSERT_TRUE(PrepareIndex());  // found again on the next run
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));  // found again on the next run
   EXPECT_TRUE(IsIndexed("lower.zip"));
   EXPECT_TRUE(IsIndexed("a-long-name.ZIP"));
   RebuildIndex();
@@ -150,7 +148,7 @@ TEST_P(IndexFileTest, RebuildKeepsOwnerAndModeAndLeavesOtherFilesAlone) {
   WriteFile(dir_ / c.Temporary, "uploaded");
   WriteFile(dir_ / "FILES.PNX", "");
   ASSERT_EQ(chmod((dir_ / "FILES.PNX").c_str(), 0604), 0);
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   AddToIndex(c.First);
   RebuildIndex();
   EXPECT_EQ(Written(), c.Record(c.First));
@@ -160,7 +158,7 @@ TEST_P(IndexFileTest, RebuildKeepsOwnerAndModeAndLeavesOtherFilesAlone) {
     ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   AddToIndex(c.Second);
   RebuildIndex();
   EXPECT_EQ(Written(), c.Record(c.First) + c.Record(c.Second));
@@ -216,7 +214,7 @@ TEST_P(IndexFileTest, DamagedFileIsWorkedAsIfThereWereNone) {
     } else {
       WriteFile(dir_ / c.File, damage.Bytes);
     }
-    ASSERT_TRUE(PrepareIndex());
+    ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
     ASSERT_NE(DamagedIndexFile(), nullptr);
     EXPECT_EQ(std::string(DamagedIndexFile()), c.File);
     EXPECT_FALSE(IsIndexed(c.First));
@@ -225,7 +223,7 @@ TEST_P(IndexFileTest, DamagedFileIsWorkedAsIfThereWereNone) {
     EXPECT_EQ(Written(), c.Record(c.Second));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "FILES.$$$"));
     // Whole again: the next run goes by it.
-    ASSERT_TRUE(PrepareIndex());
+    ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
     EXPECT_EQ(DamagedIndexFile(), nullptr);
     EXPECT_TRUE(IsIndexed(c.Second));
     RebuildIndex();
@@ -239,7 +237,7 @@ TEST_F(IndexTest, ManyRecordsOfDeletedArchivesAreNoDamage) {
   std::string records(65536 * kIndexRecordSize, '\0');
   records += IndexRecord("A.ZIP");
   WriteFile(dir_ / "FILES.PNX", records);
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_EQ(DamagedIndexFile(), nullptr);
   EXPECT_TRUE(IsIndexed("A.ZIP"));
   RebuildIndex();
@@ -285,7 +283,7 @@ TEST_F(IndexTest, RecordsThatNameNoArchiveDropOut) {
     AreaList.Areas[1] = area.Path().string() + "/";
     for (const std::string& name : c.Archives) WriteFile(area / name, "archive");
     WriteFile(area / c.File, c.Records);
-    ASSERT_TRUE(PrepareIndex());
+    ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
     for (const std::string& name : c.Found) EXPECT_TRUE(IsIndexed(name)) << name;
     for (const std::string& name : c.NotFound) EXPECT_FALSE(IsIndexed(name)) << name;
     RebuildIndex();
@@ -299,7 +297,7 @@ TEST_F(IndexTest, RecordsThatNameNoArchiveDropOut) {
 TEST_F(IndexTest, KeepingEveryEntryLooksNoArchiveUp) {
   WriteFile(dir_ / "FILES.PNX", IndexRecord("GONE.ZIP") + IndexRecord("AGAIN.ZIP"));
   WriteFile(dir_ / "FILES.PNL", LongRecord("A GONE LONG NAME.ZIP"));
-  ASSERT_TRUE(PrepareIndex(false));
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1], false));
   EXPECT_TRUE(IsIndexed("GONE.ZIP"));
   EXPECT_TRUE(IsIndexed("A GONE LONG NAME.ZIP"));
   EXPECT_TRUE(AddToIndex("AGAIN.ZIP"));
@@ -313,7 +311,7 @@ TEST_F(IndexTest, KeepingEveryEntryLooksNoArchiveUp) {
 // A directory that never had a long name gets no "FILES.PNL".
 TEST_F(IndexTest, NoLongNamesNoLongNameFile) {
   Archive("A.ZIP");
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   AddToIndex("A.ZIP");
   RebuildIndex();
   EXPECT_EQ(Index(), IndexRecord("A.ZIP"));
@@ -329,7 +327,7 @@ TEST_F(IndexTest, LongNamesGoToTheirOwnFile) {
   Archive("THIRTEEN_.ZIP");
   Archive("a name with blanks.zip");
   Archive(longest);
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   for (const char* name :
        {"SHORT.ZIP", "THIRTEEN_.ZIP", "TWELVE__.ZIP", "a name with blanks.zip"}) {
     EXPECT_FALSE(IsIndexed(name));
@@ -346,7 +344,7 @@ TEST_F(IndexTest, LongNamesGoToTheirOwnFile) {
 
   // The next run finds them all; a new long name comes after the old ones.
   Archive("another long name.ZIP");
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_TRUE(IsIndexed("THIRTEEN_.ZIP"));
   EXPECT_TRUE(IsIndexed(longest));
   EXPECT_FALSE(IsIndexed("another long name.ZIP"));
@@ -358,13 +356,13 @@ TEST_F(IndexTest, LongNamesGoToTheirOwnFile) {
   // last of them the file.
   std::filesystem::remove(dir_ / "THIRTEEN_.ZIP");
   std::filesystem::remove(dir_ / "another long name.ZIP");
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   RebuildIndex();
   EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"),
             LongRecord("a name with blanks.zip") + LongRecord(longest));
   std::filesystem::remove(dir_ / "a name with blanks.zip");
   std::filesystem::remove(dir_ / longest);
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   RebuildIndex();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "FILES.PNL"));
   EXPECT_EQ(Index(), IndexRecord("SHORT.ZIP") + IndexRecord("TWELVE__.ZIP"));
@@ -398,7 +396,7 @@ TEST_F(IndexTest, EveryNameGoesIntoItsOneForm) {
   };
   std::string pnx;
   std::string pnl;
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   for (const auto& c : cases) {
     Archive(c.Name);
     EXPECT_TRUE(AddToIndex(c.Name)) << c.Name;
@@ -407,7 +405,7 @@ TEST_F(IndexTest, EveryNameGoesIntoItsOneForm) {
   RebuildIndex();
   EXPECT_EQ(Index(), pnx);
   EXPECT_EQ(ReadFile(dir_ / "FILES.PNL"), pnl);
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   for (const auto& c : cases) EXPECT_TRUE(IsIndexed(c.Name)) << c.Name;
   RebuildIndex();
   EXPECT_EQ(Index(), pnx);
@@ -431,7 +429,7 @@ TEST_F(IndexTest, EntriesOfTheOldFormCountAndAreRewritten) {
             IndexRecord(umlaut) + IndexRecord("PLAIN.ZIP") + IndexRecord(japanese));
   WriteFile(dir_ / "FILES.PNL", LongRecord("Gr\x81\xE1"
                                            "e aus K\x94ln.ZIP"));
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   for (const std::string& name : {umlaut, japanese, cologne, std::string("PLAIN.ZIP")}) {
     EXPECT_TRUE(IsIndexed(name)) << name;
   }
@@ -442,7 +440,7 @@ TEST_F(IndexTest, EntriesOfTheOldFormCountAndAreRewritten) {
   // An old entry whose archive is gone drops out like any other.
   std::filesystem::remove(dir_ / umlaut);
   WriteFile(dir_ / "FILES.PNX", IndexRecord(umlaut));
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_FALSE(IsIndexed(umlaut));
   RebuildIndex();
   EXPECT_EQ(Index(), "");
@@ -455,7 +453,7 @@ TEST_F(IndexTest, OutsideFastModeNothingIsIndexed) {
 
 TEST_F(IndexTest, IndexInADirectoryThatIsGone) {
   AreaList.Areas[1] = dir_ / "missing" + "/";
-  EXPECT_FALSE(PrepareIndex());
+  EXPECT_FALSE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
@@ -468,7 +466,7 @@ TEST_F(IndexTest, AnIndexFileThatIsNoPlainFileLeavesTheDirectoryAlone) {
     TempDir area;
     AreaList.Areas[1] = area.Path().string() + "/";
     std::filesystem::create_directory(area / blocked);
-    EXPECT_FALSE(PrepareIndex());
+    EXPECT_FALSE(PrepareIndex(AreaList.Areas[1]));
     for (const std::string other : files) {
       if (other != blocked) {
         EXPECT_FALSE(std::filesystem::exists(area / other)) << other;
@@ -477,7 +475,7 @@ TEST_F(IndexTest, AnIndexFileThatIsNoPlainFileLeavesTheDirectoryAlone) {
     if (blocked == "FILES.PNX") continue;
     WriteFile(area / "A.ZIP", "archive");
     WriteFile(area / "FILES.PNX", IndexRecord("A.ZIP"));
-    EXPECT_FALSE(PrepareIndex());
+    EXPECT_FALSE(PrepareIndex(AreaList.Areas[1]));
     EXPECT_EQ(ReadFile(area / "FILES.PNX"), IndexRecord("A.ZIP"));
     EXPECT_TRUE(std::filesystem::is_directory(area / blocked));
   }
@@ -487,13 +485,13 @@ TEST_F(IndexTest, ReadOnlyIndexIsLeftAlone) {
   Archive("A.ZIP");
   WriteFile(dir_ / "FILES.PNX", IndexRecord("A.ZIP"));
   ASSERT_EQ(chmod((dir_ / "FILES.PNX").c_str(), 0444), 0);
-  EXPECT_FALSE(PrepareIndex());
+  EXPECT_FALSE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_EQ(Index(), IndexRecord("A.ZIP"));
 }
 
 TEST_F(IndexTest, LeftoverCompanionFileIsEmptied) {
   WriteFile(dir_ / "FILES.$$$", IndexRecord("OLD.ZIP"));
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_FALSE(IsIndexed("OLD.ZIP"));
   RebuildIndex();
   EXPECT_EQ(Index(), "");

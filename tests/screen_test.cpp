@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "archive/directorypass.h"
+#include "archive/passstate.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
 #include "platform/dosservices.h"

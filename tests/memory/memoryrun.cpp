@@ -5,9 +5,7 @@
 
 #include <cstring>
 
-#include "archive/directorypass.h"
-#include "archive/dryrun.h"
-#include "archive/packercommands.h"
+#include "archive/passstate.h"
 #include "archive/processedindex.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
@@ -25,7 +23,6 @@ void StartValues() {
   CommandLine = CommandLineRecord();
   ConfigNotes = ConfigNotesRecord();
   ConfigPath.clear();
-  DryRun = false;
   RunSettings = RunSettingsRecord();
   PackerTable = PackerTableRecord();
   AreaList = AreaListRecord();
@@ -34,16 +31,10 @@ void StartValues() {
   ConfigPath.clear();
   ConfigNotes = ConfigNotesRecord();
   CommandLine = CommandLineRecord();
-  DryRun = false;
-  CurrentArea = 0;
-  FoundFile = DosSearch();
   AreaHeaderOpen = false;
   LastKey = 0;
   StartTime = TimeOfDay();
   Counters = CountersRecord();
-  CommandFailed = false;
-  CommandError = 0;
-  PackerStatus = 0;
   std::memset(IndexTable, 0, sizeof IndexTable);
   IndexCount = 0;
   std::memset(IndexBuffer, 0, sizeof IndexBuffer);

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "archive/directorypass.h"
 #include "archive/processedindex.h"
 #include "config/arealist.h"
 #include "config/configfile.h"
@@ -120,9 +119,8 @@ TEST(WindowsIndex, EveryLetterIgnoresCase) {
   WriteFile(dir.Path("FILES.PNX"), records);
   AreaList.AreaCount = 1;
   AreaList.Areas[1] = dir.Dir();
-  CurrentArea = 1;
   RunSettings.FastMode = true;
-  ASSERT_TRUE(PrepareIndex());
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
   EXPECT_EQ(IndexCount, 7);  // every recorded archive is found on the disk
   for (const auto& c : cases) {
     EXPECT_TRUE(IsIndexed(c.Found)) << c.Found;
