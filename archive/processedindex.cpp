@@ -191,8 +191,9 @@ void KeepRecordedOnStop(const uint8_t* failed) {
 // what can be kept.
 void StopOnFailedWrite(int error, const uint8_t* failed = nullptr) {
   if (error == 0) return;
+  const std::string file = DosLastFailedFile();
   KeepRecordedOnStop(failed);
-  CheckIo(error);
+  CheckIo(error, file);
 }
 
 // Both index files read into memory, after "FILES.PNX" was opened (or not

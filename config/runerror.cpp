@@ -11,3 +11,7 @@ __attribute__((noinline)) void RunError(int code) {
 __attribute__((noinline)) void CheckIo(int code) {
   if (code != 0) DosRaiseRunError(code, __builtin_return_address(0));
 }
+
+__attribute__((noinline)) void CheckIo(int code, const std::string& file) {
+  if (code != 0) DosRaiseRunError(code, __builtin_return_address(0), file);
+}

@@ -83,11 +83,30 @@ void OpenLog() {
 // hold any. Each of them, and DEL, is written as "?", so that no name splits
 // a line (CR, LF), cuts the log for the next appending run (Ctrl-Z) or acts
 // on the terminal of whoever types the log (ESC, DEL).
-void LogLine(const std::string& text) {
+namespace {
+
+std::string LogText(const std::string& text) {
   std::string line = Cut(text, kLineCapacity);
   for (char& c : line) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) c = '?';
   }
-  CheckIo(DosWriteLine(LogFile, line));
+  return line;
+}
+
+}  // namespace
+
+// A line that could not be written because a break came while the log
+// could not take it (a FIFO whose reader does not read) is left out: the
+// break ends the run in order right after.
+void LogLine(const std::string& text) {
+  const int written = DosWriteLine(LogFile, LogText(text));
+  if (written != 0 && DosBreakPending()) return;
+  CheckIo(written);
+}
+
+// The run is ending already: a failure here cannot end it again.
+void LogLineAtEnd(const std::string& text) {
+  if (LogFile == -1 || RunSettings.LogLevel == 0) return;
+  DosWriteLine(LogFile, LogText(text));
 }

@@ -26,3 +26,6 @@ void OpenLog();
 
 // Writes one line, control bytes as "?"; a failure ends the run.
 void LogLine(const std::string& text);
+// The same for the last line of a run that ends on an error, when a log is
+// open: a failure to write it is not reported.
+void LogLineAtEnd(const std::string& text);

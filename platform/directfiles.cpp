@@ -34,8 +34,8 @@ int DosOpenFile(const std::string& path, DosAccess access, DosHandle& handle) {
   const int error = access == DosAccess::Read
                         ? HostOpen(path, HostOpenMode::Read, fd)
                         : HostOpenAreaFile(path, access == DosAccess::Update, fd);
-  if (error != 0) return error;
-  if (int full = AddFileSlot(fd, FileKind::Direct, handle)) return full;
+  if (error != 0) return NoteFailure(path, error);
+  if (int full = AddFileSlot(path, fd, FileKind::Direct, handle)) return full;
   FindOpenFile(handle)->Writable = access == DosAccess::Update;
   return 0;
 }
@@ -45,7 +45,7 @@ int DosFileSize(DosHandle handle, int64_t& size) {
   CheckBreak();
   FileSlot* file = FindOpenFile(handle);
   if (file == nullptr) return 6;
-  return HostSize(file->Fd, size);
+  return NoteFailure(*file, HostSize(file->Fd, size));
 }
 
 int DosReadAt(DosHandle handle, int64_t offset, uint8_t* data, size_t length, size_t& got) {
@@ -57,7 +57,7 @@ int DosReadAt(DosHandle handle, int64_t offset, uint8_t* data, size_t length, si
     size_t piece = 0;
     if (int error = HostRead(file->Fd, data + got, length - got, offset + static_cast<int64_t>(got),
                              piece)) {
-      return error;
+      return NoteFailure(*file, error);
     }
     if (piece == 0) break;
     got += piece;
@@ -69,18 +69,18 @@ int DosWriteAt(DosHandle handle, int64_t offset, const uint8_t* data, size_t len
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (BadOffset(offset, length)) return HostBadArgument();
-  return WriteEverything(file->Fd, data, length, offset);
+  return NoteFailure(*file, WriteEverything(file->Fd, data, length, offset));
 }
 
 int DosTruncate(DosHandle handle, int64_t size) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (size < 0) return HostBadArgument();
-  return HostTruncate(file->Fd, size);
+  return NoteFailure(*file, HostTruncate(file->Fd, size));
 }
 
 int DosFlush(DosHandle handle) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
-  return HostFlush(file->Fd);
+  return NoteFailure(*file, HostFlush(file->Fd));
 }

@@ -32,7 +32,12 @@ DosExitHandler DosSetExitHandler(DosExitHandler handler);
 
 // Ends the process after a run-time error: records the code and the place
 // (the caller's return address) for the exit handler, then ends as DosExit.
+// The file it was working on is the file of the last file service that
+// failed with this code, unless the caller names another one.
 [[noreturn]] void DosRaiseRunError(int code, const void* returnAddress);
+[[noreturn]] void DosRaiseRunError(int code, const void* returnAddress, const std::string& file);
+// The file of the last file service that failed; "" when none did.
+std::string DosLastFailedFile();
 
 // How the screen reaches the operator.
 enum class DosScreenUse {
@@ -60,6 +65,9 @@ int DosPrintLine(const std::string& text, bool toErrors = false);
 // After DosRaiseRunError: true, and the place as two 16-bit halves.
 bool DosErrorLocation(uint16_t& segment, uint16_t& offset);
 int DosErrorCode();
+// After DosRaiseRunError for a file service that failed: the path of the
+// file it was working on; "" otherwise.
+std::string DosErrorFile();
 
 // ---- Breaks -----------------------------------------------------------------
 // Ctrl-C, Ctrl-Break and the requests to end the process (SIGTERM, SIGHUP).

@@ -9,14 +9,14 @@ int DosGetFileState(DosHandle handle, DosFileState& state) {
   CheckBreak();
   FileSlot* file = FindOpenFile(handle);
   if (file == nullptr) return 6;
-  return HostGetFileState(file->Fd, state);
+  return NoteFailure(*file, HostGetFileState(file->Fd, state));
 }
 
 int DosSetFileState(DosHandle handle, const DosFileState& state) {
   CheckBreak();
   FileSlot* file = FindOpenFile(handle);
   if (file == nullptr) return 6;
-  return HostSetFileState(file->Fd, state);
+  return NoteFailure(*file, HostSetFileState(file->Fd, state));
 }
 
 // No break check: the times are the last step of a change, given back after
@@ -24,7 +24,7 @@ int DosSetFileState(DosHandle handle, const DosFileState& state) {
 int DosSetFileTimes(DosHandle handle, const DosFileState& state) {
   FileSlot* file = FindOpenFile(handle);
   if (file == nullptr) return 6;
-  return HostSetFileTimes(file->Fd, state);
+  return NoteFailure(*file, HostSetFileTimes(file->Fd, state));
 }
 
 int DosHoldFile(DosHandle handle) {

@@ -6,6 +6,8 @@ namespace {
 
 constexpr int kMaxOpenFiles = 32;
 FileSlot gFiles[kMaxOpenFiles];
+std::string gFailedFile;
+int gFailedCode = 0;
 
 // A slot made free for its next file, its buffer kept as it is: it is
 // made once and serves every file the slot holds after, so opening an index
@@ -18,23 +20,37 @@ void ResetSlot(FileSlot& file) {
 
 }  // namespace
 
-int AddFileSlot(HostFd fd, FileKind kind, DosHandle& handle) {
+int NoteFailure(const std::string& path, int code) {
+  if (code != 0) {
+    gFailedFile = path;
+    gFailedCode = code;
+  }
+  return code;
+}
+
+const std::string& FailedFile(int& code) {
+  code = gFailedCode;
+  return gFailedFile;
+}
+
+int AddFileSlot(const std::string& path, HostFd fd, FileKind kind, DosHandle& handle) {
   for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
     if (gFiles[slot].Kind != FileKind::Closed) continue;
     ResetSlot(gFiles[slot]);
     gFiles[slot].Kind = kind;
     gFiles[slot].Fd = fd;
+    gFiles[slot].Path = path;
     handle = slot + 1;
     return 0;
   }
   HostClose(fd);
-  return 4;
+  return NoteFailure(path, 4);
 }
 
 int OpenFileSlot(const std::string& path, HostOpenMode mode, FileKind kind, DosHandle& handle) {
   HostFd fd = kNoHostFd;
-  if (int error = HostOpen(path, mode, fd)) return error;
-  return AddFileSlot(fd, kind, handle);
+  if (int error = HostOpen(path, mode, fd)) return NoteFailure(path, error);
+  return AddFileSlot(path, fd, kind, handle);
 }
 
 FileSlot* FindFileSlot(DosHandle handle, FileKind kind) {
@@ -66,7 +82,7 @@ int DosClose(DosHandle handle) {
   if (handle < 1 || handle > kMaxOpenFiles) return 6;
   FileSlot& file = gFiles[handle - 1];
   if (file.Kind == FileKind::Closed) return 6;
-  const int result = HostClose(file.Fd);
+  const int result = NoteFailure(file, HostClose(file.Fd));
   ResetSlot(file);
   return result;
 }

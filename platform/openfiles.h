@@ -15,6 +15,7 @@ enum class FileKind { Closed, TextRead, TextWrite, Records, Direct };
 struct FileSlot {
   FileKind Kind = FileKind::Closed;
   HostFd Fd = kNoHostFd;
+  std::string Path;  // as it was opened, to name the file of a failure
   // The buffer stays with the slot from one file to the next, as large as
   // the largest file kind needed it; its bytes count only up to Len. Text
   // read: the unread bytes are Buffer[Pos, Len). CtrlZ: a 1Ah byte was
@@ -36,9 +37,17 @@ struct FileSlot {
 // Opens the path and takes a free slot for it; 4 (and the file closed again)
 // when every slot is in use.
 int OpenFileSlot(const std::string& path, HostOpenMode mode, FileKind kind, DosHandle& handle);
-// Takes a free slot for a file the host has opened; 4 (and the file closed)
-// when every slot is in use.
-int AddFileSlot(HostFd fd, FileKind kind, DosHandle& handle);
+// Takes a free slot for a file of the path that the host has opened; 4 (and
+// the file closed) when every slot is in use.
+int AddFileSlot(const std::string& path, HostFd fd, FileKind kind, DosHandle& handle);
+// Remembers the file that a service failed on, for the run-time error that
+// may follow (DosErrorFile); returns the code. A code of 0 changes nothing.
+int NoteFailure(const std::string& path, int code);
+inline int NoteFailure(const FileSlot& file, int code) {
+  return NoteFailure(file.Path, code);
+}
+// The file of the last failure and its code.
+const std::string& FailedFile(int& code);
 // The open file of the handle, or nullptr.
 FileSlot* FindFileSlot(DosHandle handle, FileKind kind);
 // The open file of the handle whatever its kind, or nullptr.

@@ -10,6 +10,7 @@
 
 #include "platform/dosservices.h"
 #include "platform/host.h"
+#include "platform/openfiles.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ bool gHasErrorLocation = false;
 int gErrorCode = 0;
 uint16_t gErrorSegment = 0;
 uint16_t gErrorOffset = 0;
+std::string gErrorFile;
 
 // Runs the current handler until none is left. Each handler is taken out
 // before it runs, so one that installs another (or the one it replaced) makes
@@ -80,6 +82,7 @@ void ForgetProcessEnd() {
   gBreaksDeferred = false;
   gHasErrorLocation = false;
   gErrorCode = 0;
+  gErrorFile.clear();
 }
 
 std::string ProgramNameArgument() {
@@ -113,6 +116,20 @@ void DosExit(int code) {
 }
 
 void DosRaiseRunError(int code, const void* returnAddress) {
+  // A run-time error of a file service follows the failure at once: the
+  // file of the last failure with this code is the one it was working on.
+  int failedCode = 0;
+  const std::string& failed = FailedFile(failedCode);
+  DosRaiseRunError(code, returnAddress, failedCode == code ? failed : std::string());
+}
+
+std::string DosLastFailedFile() {
+  int code = 0;
+  return FailedFile(code);
+}
+
+void DosRaiseRunError(int code, const void* returnAddress, const std::string& file) {
+  gErrorFile = file;
   const uintptr_t place = reinterpret_cast<uintptr_t>(returnAddress) - HostProgramBase();
   gErrorCode = code;
   gErrorSegment = static_cast<uint16_t>(place >> 16);
@@ -130,4 +147,8 @@ bool DosErrorLocation(uint16_t& segment, uint16_t& offset) {
 
 int DosErrorCode() {
   return gErrorCode;
+}
+
+std::string DosErrorFile() {
+  return gErrorFile;
 }

@@ -52,8 +52,8 @@ int Open(const std::string& path, HostOpenMode mode, int recordSize, DosHandle& 
   CheckBreak();
   if (recordSize < 1) return HostBadArgument();
   HostFd fd = kNoHostFd;
-  if (int error = HostOpenPlainFile(path, mode, fd)) return error;
-  if (int error = AddFileSlot(fd, FileKind::Records, handle)) return error;
+  if (int error = HostOpenPlainFile(path, mode, fd)) return NoteFailure(path, error);
+  if (int error = AddFileSlot(path, fd, FileKind::Records, handle)) return error;
   FileSlot& file = *FindFileSlot(handle, FileKind::Records);
   file.RecordSize = recordSize;
   // Each buffer holds at least one record; a slot's buffers are kept from
@@ -109,7 +109,7 @@ int DosRecordEof(DosHandle handle, bool& eof) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (Buffered(*file) == 0) {
-    if (int error = Refill(*file)) return error;
+    if (int error = Refill(*file)) return NoteFailure(*file, error);
   }
   eof = Buffered(*file) == 0;
   return 0;
@@ -133,10 +133,10 @@ int DosReadRecords(DosHandle handle, uint8_t* records, int count) {
   for (size_t left = static_cast<size_t>(count); left > 0;) {
     const size_t size = std::min(left, perFill) * record;
     if (Buffered(*file) < size) {
-      if (int error = Refill(*file)) return error;
+      if (int error = Refill(*file)) return NoteFailure(*file, error);
       if (file->Len < size) {
         file->Position += static_cast<int64_t>(file->Len);  // the piece is used up
-        return 100;
+        return NoteFailure(*file, 100);
       }
     }
     std::memcpy(records, file->Buffer.data() + (file->Position - file->ReadStart), size);
@@ -163,7 +163,7 @@ int DosWriteRecords(DosHandle handle, const uint8_t* records, int count) {
         size <= file->Position + static_cast<int64_t>(length)) {
       HostTruncate(file->Fd, file->Position);
     }
-    return error;
+    return NoteFailure(*file, error);
   }
   file->Position += static_cast<int64_t>(length);
   return 0;

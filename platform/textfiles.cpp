@@ -15,9 +15,11 @@ constexpr size_t kAppendTail = 128;
 
 // Refills the buffer when it is used up. Returns 0 or the error code; at the
 // end of the data the buffer stays empty. A UTF-8 byte-order mark at the
-// start of the file is skipped: editors write one, and it is no text.
+// start of the file is skipped: editors write one, and it is no text. A
+// break pending ends the process here.
 int Fill(FileSlot& file) {
   if (file.Pos < file.Len) return 0;
+  CheckBreak();  // a long read is made of many fills
   file.Pos = file.Len = 0;
   const int error =
       HostRead(file.Fd, file.Buffer.data(), file.Buffer.size(), kCurrentPosition, file.Len);
@@ -70,7 +72,7 @@ int OpenForAppending(const std::string& path, HostOpenMode mode, DosHandle& hand
   if (int error = OpenForWriting(path, mode, handle)) return error;
   if (int error = CutAtEndMark(FindFileSlot(handle, FileKind::TextWrite)->Fd)) {
     DosClose(handle);
-    return error;
+    return NoteFailure(path, error);
   }
   return 0;
 }
@@ -106,7 +108,7 @@ int DosTextEof(DosHandle handle, bool& eof) {
   CheckBreak();
   FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
-  return AtEnd(*file, eof);
+  return NoteFailure(*file, AtEnd(*file, eof));
 }
 
 int DosReadLine(DosHandle handle, std::string& line) {
@@ -121,7 +123,7 @@ int DosReadLine(DosHandle handle, std::string& line, bool& cut) {
   FileSlot* file = FindFileSlot(handle, FileKind::TextRead);
   if (file == nullptr) return 6;
   while (!file->CtrlZ) {
-    if (int error = Fill(*file)) return error;
+    if (int error = Fill(*file)) return NoteFailure(*file, error);
     if (file->Len == 0) break;  // the last line had no line end
     const uint8_t byte = file->Buffer[file->Pos];
     if (byte == kCtrlZ) {
@@ -131,7 +133,7 @@ int DosReadLine(DosHandle handle, std::string& line, bool& cut) {
     ++file->Pos;
     if (byte == '\n') break;
     if (byte == '\r') {
-      if (int error = Fill(*file)) return error;
+      if (int error = Fill(*file)) return NoteFailure(*file, error);
       if (file->Pos < file->Len && file->Buffer[file->Pos] == '\n') ++file->Pos;
       break;
     }
@@ -151,6 +153,7 @@ int DosWriteLine(DosHandle handle, const std::string& line) {
   // The line and its end in one write: lines of two runs never mix.
   std::string bytes = line;
   bytes += "\r\n";
-  return WriteEverything(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                         kEndOfFile);
+  return NoteFailure(
+      *file, WriteEverything(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                             kEndOfFile));
 }

@@ -27,7 +27,11 @@ void FinishRun(uint8_t exitCode) {
     LogLine("");
   }
   ShowStatus("ON FOR " + elapsedText + ".");
-  if (RunSettings.LogLevel > 0) CheckIo(DosClose(LogFile));
+  if (RunSettings.LogLevel > 0) {
+    const int closed = DosClose(LogFile);
+    LogFile = -1;
+    CheckIo(closed);
+  }
   WriteCentered(18, 8, 0, "ViELEN DANK FUER DAS BENUTZEN VON Pennonix!");
   DosGotoXY(1, 20);
   DosExit(exitCode == 0 ? PassExitCode() : exitCode);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/texthelpers.h"
+#include "log/logfile.h"
 #include "run/commandline.h"
 #include "screen/screenwriter.h"
 
@@ -28,8 +29,19 @@ void ErrorScreen() {
   if (!DosErrorLocation(segment, offset)) return;
   const std::string errorLine = "RUNTIME ERROR " + std::to_string(DosErrorCode()) + " AT " +
                                 HexWord(segment) + ":" + HexWord(offset) + "!!!";
+  // The screen cannot say which file the error met; the log and a quiet
+  // run's print do.
+  const std::string file = DosErrorFile();
+  if (!file.empty()) {
+    const std::string problem =
+        "RUNTIME ERROR " + std::to_string(DosErrorCode()) + " [" + file + "]";
+    DosKeepFinalScreen(problem);
+    LogLineAtEnd(problem);
+  }
   // A run that reports in lines shows no screen: the error goes with them.
-  if (ReportsInLines()) DosPrintLine("pennonix: " + errorLine, true);
+  if (ReportsInLines()) {
+    DosPrintLine("pennonix: " + errorLine + (file.empty() ? "" : " [" + file + "]"), true);
+  }
   DosClearScreen();
   WriteCentered(4, 13, 0, "Shit!");
   WriteCentered(5, 5, 0, "A error occured. Please be so nice and let me know about it.");

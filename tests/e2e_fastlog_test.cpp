@@ -21,9 +21,10 @@ class FastLogTest : public DiskBoardTest {
   std::string Seen() const { return ReadFile(root_ / "seen"); }
 
   // A run whose packer notes every archive it is given.
-  RunResult Run(const std::string& extra, const std::string& packer = "") {
+  RunResult Run(const std::string& extra, const std::string& packer = "",
+                const std::string& options = "") {
     const std::string command = packer.empty() ? "echo @NAME@ >>" + root_ / "seen" : packer;
-    return DiskBoardTest::Run("ARC   ZIP " + command + "\r\n" + extra);
+    return RunPennonix(options + Config("ARC   ZIP " + command + "\r\n" + extra), Files());
   }
 };
 
@@ -97,9 +98,10 @@ bool NameIsIndexed(const std::string& index, const std::string& name) {
   return false;
 }
 
-// The rows of the error screen as printed.
+// The rows of the error screen as printed (a quiet run prints its problems
+// after them).
 void ExpectErrorScreen(const RunResult& run, int code) {
-  ASSERT_EQ(run.Screen.size(), 25u) << run.Output;
+  ASSERT_GE(run.Screen.size(), 25u) << run.Output;
   for (int row : {1, 2, 3, 7, 14, 16, 25}) EXPECT_EQ(run.Screen[row - 1], "") << "row " << row;
   EXPECT_EQ(run.Screen[3], kErrorTitle);
   EXPECT_EQ(run.Screen[4], kErrorApology);
@@ -150,10 +152,11 @@ TEST_F(FullDiskTest, IndexOnAFullDiskKeepsWhatWasStamped) {
   const struct {
     const char* Room;
     int FreeBytes;
-    int PackersRun;  // of the two new archives
+    int PackersRun;      // of the two new archives
+    const char* Failed;  // the file the run was working on
   } cases[] = {
-      {"no room: the first record of the pass fails", 0, 1},
-      {"room for the pass, none for the new index", 4096, 2},
+      {"no room: the first record of the pass fails", 0, 1, "FILES.$$$"},
+      {"room for the pass, none for the new index", 4096, 2, "FILES.PN$"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Room);
@@ -169,9 +172,15 @@ TEST_F(FullDiskTest, IndexOnAFullDiskKeepsWhatWasStamped) {
     WriteFile(mount_ + "/NEW2.ZIP", "");
     Fill(c.FreeBytes);
     WriteFile(root_ / "AREAS.CTL", "DOWNLOAD " + mount_ + "\r\n");
-    const RunResult run = Run("FASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\n");
+    const RunResult run = Run("FASTER\r\nFILEAREACTL " + root_ / "AREAS.CTL" + "\r\nLOGFILE " +
+                                  root_ / "RUN.LOG" + "\r\nLOGLEVEL 1 new\r\n",
+                              "", "--quiet ");
     EXPECT_EQ(run.ExitCode, 101);
     ExpectErrorScreen(run, 101);
+    // The error screen cannot say where; the log and the print do.
+    const std::string named = "RUNTIME ERROR 101 [" + mount_ + "/" + c.Failed + "]";
+    EXPECT_EQ(ReadFile(root_ / "RUN.LOG"), named + "\r\n");
+    EXPECT_EQ(run.Screen.back(), named) << run.Output;
     std::vector<std::string> seen;
     std::istringstream lines(Seen());
     for (std::string line; std::getline(lines, line);) seen.push_back(line);

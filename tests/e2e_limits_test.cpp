@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <chrono>
 #include <filesystem>
 
+#include <sstream>
+#include <vector>
+
+#include "tests/expected.h"
 #include "tests/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +125,160 @@ TEST_F(LimitsTest, FileSizeLimitLeavesTheArchiveWhole) {
   EXPECT_NE(ReadFile(root_ / "RUN.LOG").find("(#101): =ZIPCOMMENT " + archive + "\r\n"),
             std::string::npos)
       << ReadFile(root_ / "RUN.LOG");
+}
+
+// The configuration, the file-area list and the banner are read only from
+// regular files and the null device: a FIFO would make the run wait and a
+// device like /dev/zero read for ever. Either is a file that cannot be
+// opened, with the stop that a missing one gets.
+TEST_F(LimitsTest, TextFilesThatAreNotRegularStopAsMissingOnes) {
+  const std::string fifo = root_ / "FIFO";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string banner = "BANNERFILE " + root_ / "BANNER.TXT" + "\r\n";
+  const struct {
+    const char* Kind;
+    std::string Config;  // the configuration's text; empty: its path is `Path`
+    std::string Missing;
+    std::string Message;
+  } kinds[] = {
+      {"configuration", "", root_ / "NONE.CTL", kNoConfig},
+      {"file-area list", banner + "ARC   ZIP true\r\nFILEAREACTL $\r\n", root_ / "NONE.CTL",
+       kNoList},
+      {"banner", "BANNERFILE $\r\nARC   ZIP true\r\n", root_ / "NONE.TXT", kNoBanner},
+  };
+  for (const auto& kind : kinds) {
+    const auto run = [&](const std::string& path) {
+      std::string config = kind.Config;
+      if (config.empty()) return RunPennonix(ShellQuote(path), Area(1), "timeout 60");
+      config.replace(config.find('$'), 1, path);
+      WriteFile(root_ / "PENNONIX.CTL", config);
+      return RunPennonix(ShellQuote(root_ / "PENNONIX.CTL"), Area(1), "timeout 60");
+    };
+    const RunResult missing = run(kind.Missing);
+    ASSERT_EQ(missing.ExitCode, 1) << kind.Kind;
+    ASSERT_NE(missing.Output.find(kind.Message), std::string::npos) << missing.Output;
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+      SCOPED_TRACE(std::string(kind.Kind) + " " + path);
+      const RunResult got = run(path);
+      EXPECT_EQ(got.ExitCode, 1);
+      EXPECT_EQ(got.Output, missing.Output);
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The built program, started in the background with its output thrown away.
+pid_t StartPennonix(const std::string& config, const std::string& cwd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execl(PennonixBinary().c_str(), "pennonix", config.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status of the program, when it ends within the limit; -1 (and
+// the program killed) when it does not.
+int ExitWithin(pid_t pid, std::chrono::milliseconds limit) {
+  int status = 0;
+  const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Whether the process waits in a poll, as far as the kernel tells.
+bool WaitsInPoll(pid_t pid) {
+  const std::string where = ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+  return where.empty() || where == "0" || where.find("poll") != std::string::npos;
+}
+
+// How many bytes the process has read so far.
+long long BytesRead(pid_t pid) {
+  std::istringstream io(ReadFile("/proc/" + std::to_string(pid) + "/io"));
+  for (std::string key; io >> key;) {
+    long long value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// A break is answered at once while the program reads a very long
+// configuration (holes only, so it takes no room on the disk): the read
+// looks for it, and the run ends with 255.
+TEST_F(LimitsTest, BreakDuringALongReadIsAnsweredAtOnce) {
+  const std::string config = root_ / "HUGE.CTL";
+  WriteFile(config, "ARC   ZIP true\r\n");
+  fs::resize_file(config, 100'000'000'000ull);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = StartPennonix(config, Area(1));
+    const bool reading =
+        WaitUntil([&] { return BytesRead(pid) > (1 << 20); }, std::chrono::seconds(60));
+    if (!reading) ExitWithin(pid, std::chrono::milliseconds(0));
+    ASSERT_TRUE(reading);
+    kill(pid, signal);
+    EXPECT_EQ(ExitWithin(pid, std::chrono::seconds(5)), 255);
+  }
+}
+
+// A log that takes nothing more (a FIFO that nobody reads) blocks the run at
+// a log line; a break still ends it, after the area's index was rebuilt, so
+// that what was stamped in it stays recorded.
+TEST_F(LimitsTest, BreakWhileTheLogBlocksEndsTheRunInOrder) {
+  const std::string fifo = root_ / "RUN.LOG";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+  ASSERT_GE(reader, 0);
+  const int capacity = fcntl(reader, F_GETPIPE_SZ);
+  // Each archive gets a log line of about 250 bytes: enough of them to fill
+  // the FIFO many times over.
+  const int archives = 4 * capacity / 250;
+  for (int i = 0; i < archives; ++i) {
+    const std::string number = std::to_string(100000 + i);
+    WriteFile(Area(1) + "/" + number + std::string(220, 'n') + ".ZIP", "");
+  }
+  WriteFile(root_ / "PENNONIX.CTL",
+            Config("FASTER\r\nLOGFILE " + fifo + "\r\nLOGLEVEL 2\r\n", "true"));
+  uintmax_t indexedBefore = 0;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = StartPennonix(root_ / "PENNONIX.CTL", Area(1));
+    // Blocked: the FIFO is nearly full (each of its pages holds whole
+    // lines), and the program waits in its poll for room.
+    int pending = 0;
+    const bool blocked = WaitUntil(
+        [&] {
+          return ioctl(reader, FIONREAD, &pending) == 0 && pending > capacity * 3 / 4 &&
+                 WaitsInPoll(pid);
+        },
+        std::chrono::seconds(120));
+    if (!blocked) ExitWithin(pid, std::chrono::milliseconds(0));
+    ASSERT_TRUE(blocked) << pending;
+    kill(pid, signal);
+    EXPECT_EQ(ExitWithin(pid, std::chrono::seconds(5)), 255);
+    EXPECT_FALSE(fs::exists(Area(1) + "/FILES.$$$"));
+    // The names are too long for FILES.PNX: those stamped are in FILES.PNL.
+    const uintmax_t recorded =
+        fs::exists(Area(1) + "/FILES.PNL") ? fs::file_size(Area(1) + "/FILES.PNL") : 0;
+    EXPECT_GT(recorded, indexedBefore);
+    indexedBefore = recorded;
+    // Emptied for the next run: the log's lines are not the test's concern.
+    std::vector<char> drain(static_cast<size_t>(capacity));
+    while (read(reader, drain.data(), drain.size()) > 0) {
+    }
+  }
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace

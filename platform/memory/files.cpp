@@ -10,6 +10,7 @@
 
 #include "platform/dosservices.h"
 #include "platform/memory/memoryworld.h"
+#include "platform/openfiles.h"
 
 namespace {
 
@@ -211,7 +212,9 @@ int DosGetAttributes(const std::string& name, uint16_t& attributes) {
   return 0;
 }
 
-int DosErase(const std::string& name) {
+namespace {
+
+int Erase(const std::string& name) {
   CheckBreak();
   const std::string path = MemoryPath(name);
   if (int code = InjectedFault(MemoryCall::Erase, path)) return code;
@@ -220,7 +223,7 @@ int DosErase(const std::string& name) {
   return 0;
 }
 
-int DosRename(const std::string& fromName, const std::string& toName) {
+int Rename(const std::string& fromName, const std::string& toName) {
   CheckBreak();
   const std::string from = MemoryPath(fromName);
   const std::string to = MemoryPath(toName);
@@ -234,6 +237,16 @@ int DosRename(const std::string& fromName, const std::string& toName) {
   MemoryHost.Files.erase(found);
   MemoryHost.Files[to] = file;
   return 0;
+}
+
+}  // namespace
+
+int DosErase(const std::string& name) {
+  return NoteFailure(name, Erase(name));
+}
+
+int DosRename(const std::string& fromName, const std::string& toName) {
+  return NoteFailure(toName, Rename(fromName, toName));
 }
 
 int HostLockDirectory(const std::string& dir, HostLock& lock) {

@@ -300,15 +300,21 @@ int PosixOpenWritten(const std::string& path, int flags, int& fd) {
   // A file still to be made at the end of links: only through links of the
   // user running the program, since it has no owner yet to compare with.
   if (!LinksMayBeFollowed(linkOwners, missing ? geteuid() : info.st_uid)) return kRefused;
-  const int open = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NOCTTY;
+  // Without waiting: a FIFO without a reader is not opened (ENXIO) instead
+  // of waited on for ever.
+  const int open = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
   bool made = false;
   OwnedFd file(-1);
   if (missing) {
     file.Reset(OpenAt(dir.Fd, name, open | O_EXCL, 0666));
     made = file.Fd >= 0;
   }
-  // A file that came meanwhile is opened as one that was there.
+  // A file that came meanwhile is opened as one that was there; one that
+  // another process holds a lease on is waited for.
   if (!made) file.Reset(OpenAt(dir.Fd, name, open & ~O_CREAT));
+  if (file.Fd < 0 && errno == EWOULDBLOCK) {
+    file.Reset(OpenAt(dir.Fd, name, open & ~O_CREAT & ~O_NONBLOCK));
+  }
   if (file.Fd < 0) return errno == ELOOP ? kRefused : PosixErrorCode(errno);
   struct stat opened {};
   if (fstat(file.Fd, &opened) != 0) return PosixErrorCode(errno);
@@ -318,6 +324,8 @@ int PosixOpenWritten(const std::string& path, int flags, int& fd) {
   if (!made && S_ISREG(opened.st_mode) && (open & O_ACCMODE) != O_RDONLY && PosixReadOnly(opened)) {
     return kRefused;
   }
+  const int now = fcntl(file.Fd, F_GETFL);
+  if (now < 0 || fcntl(file.Fd, F_SETFL, now & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
   if (made && geteuid() == 0) {
     struct stat parent {};
     if (fstat(dir.Fd, &parent) == 0) {

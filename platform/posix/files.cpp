@@ -1,6 +1,7 @@
 // files.cpp: the POSIX calls behind the shared file code (open, read, write,
 // size, seek, truncate, flush, close), and attributes, erase and rename.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +10,37 @@
 #include <string>
 
 #include "platform/dosservices.h"
+#include "platform/openfiles.h"
 #include "platform/posix/posixhost.h"
 
 namespace {
 
 int Descriptor(HostFd fd) {
   return static_cast<int>(fd);
+}
+
+// Whether the file is the null device, the one device the program reads
+// its text files from.
+bool IsNullDevice(const struct stat& info) {
+  static struct stat null {};
+  static const bool known = stat(DosNullDevice(), &null) == 0 && S_ISCHR(null.st_mode);
+  return known && S_ISCHR(info.st_mode) && info.st_rdev == null.st_rdev;
+}
+
+// Waits until a file that may block a write (a FIFO, a socket, a device)
+// can take one, and answers a break meanwhile: once a break is pending, no
+// write waits on it any more. 0 for a regular file at once.
+int WaitUntilWritable(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return 0;
+  struct pollfd writable = {fd, POLLOUT, 0};
+  if (poll(&writable, 1, 0) > 0) return 0;  // room now: no wait
+  for (;;) {
+    writable.revents = 0;
+    if (PosixPoll(&writable, 1, nullptr) > 0) return 0;
+    if (errno != EINTR) return PosixErrorCode(errno);
+    if (gPosixBreaks != 0) return PosixErrorCode(EINTR);
+  }
 }
 
 // Makes a read or write call, again after a signal unless a break is pending;
@@ -54,9 +80,13 @@ int PosixOpenFlags(HostOpenMode mode) {
   return O_RDONLY;
 }
 
-// Opens with O_CLOEXEC. A file opened to be written (the log) is reached
-// through links only under the owner rule of links in shared directories,
-// and a root run gives a file it makes the owner of its directory.
+// Opens with O_CLOEXEC, and without waiting: a FIFO is not waited on for
+// its other end. A file opened to be written (the log) is reached through
+// links only under the owner rule of links in shared directories, and a root
+// run gives a file it makes the owner of its directory. What is opened for
+// reading (the configuration, the file-area list, the banner) must be a
+// regular file or the null device: anything else could make the program
+// wait or read for ever.
 int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   if (mode != HostOpenMode::Read) {
     int written = -1;
@@ -64,14 +94,27 @@ int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
     fd = written;
     return 0;
   }
+  int flags = PosixOpenFlags(mode) | O_CLOEXEC | O_NONBLOCK;
   int opened;
-  while ((opened = open(path.c_str(), PosixOpenFlags(mode) | O_CLOEXEC, 0666)) < 0) {
+  while ((opened = open(path.c_str(), flags, 0666)) < 0) {
+    // A file that another process holds a lease on: waited for as before.
+    if (errno == EWOULDBLOCK && (flags & O_NONBLOCK) != 0) {
+      flags &= ~O_NONBLOCK;
+      continue;
+    }
     if (errno != EINTR || !PosixRetryAfterSignal()) return PosixErrorCode(errno);
   }
   struct stat info {};
-  if (fstat(opened, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const bool known = fstat(opened, &info) == 0;
+  if (!known || (!S_ISREG(info.st_mode) && !IsNullDevice(info))) {
     close(opened);
     return 5;
+  }
+  const int status = fcntl(opened, F_GETFL);
+  if (status == -1 || fcntl(opened, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    const int error = PosixErrorCode(errno);
+    close(opened);
+    return error;
   }
   fd = opened;
   return 0;
@@ -86,14 +129,22 @@ int HostRead(HostFd fd, uint8_t* data, size_t length, int64_t offset, size_t& go
       got);
 }
 
+// A write that would wait (a FIFO without room) waits in a way that answers
+// a break, and is not made again once a break is pending: the break ends
+// the run instead of a wait on a reader that may never read.
 int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, size_t& written) {
   const int d = Descriptor(fd);
-  return Retried(
-      [&] {
-        // A file opened to append writes at its end whatever the call.
-        return offset < 0 ? write(d, data, length) : pwrite(d, data, length, offset);
-      },
-      written);
+  written = 0;
+  for (;;) {
+    if (int error = WaitUntilWritable(d)) return error;
+    // A file opened to append writes at its end whatever the call.
+    const ssize_t result = offset < 0 ? write(d, data, length) : pwrite(d, data, length, offset);
+    if (result >= 0) {
+      written = static_cast<size_t>(result);
+      return 0;
+    }
+    if (errno != EINTR || !PosixRetryAfterSignal()) return PosixErrorCode(errno);
+  }
 }
 
 // Goes to the end on the way.
@@ -161,17 +212,19 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
 int DosErase(const std::string& path) {
   CheckBreak();
   PosixPlace place;
-  if (int error = PosixFindPlace(path, place)) return error;
-  return unlinkat(place.Dir, place.Name.c_str(), 0) == 0 ? 0 : PosixErrorCode(errno);
+  if (int error = PosixFindPlace(path, place)) return NoteFailure(path, error);
+  return NoteFailure(path,
+                     unlinkat(place.Dir, place.Name.c_str(), 0) == 0 ? 0 : PosixErrorCode(errno));
 }
 
 int DosRename(const std::string& from, const std::string& to) {
   CheckBreak();
   PosixPlace source;
   PosixPlace target;
-  if (int error = PosixFindPlace(from, source)) return error;
-  if (int error = PosixFindPlace(to, target)) return error;
-  return renameat(source.Dir, source.Name.c_str(), target.Dir, target.Name.c_str()) == 0
-             ? 0
-             : PosixErrorCode(errno);
+  if (int error = PosixFindPlace(from, source)) return NoteFailure(from, error);
+  if (int error = PosixFindPlace(to, target)) return NoteFailure(to, error);
+  return NoteFailure(
+      to, renameat(source.Dir, source.Name.c_str(), target.Dir, target.Name.c_str()) == 0
+              ? 0
+              : PosixErrorCode(errno));
 }

@@ -1,9 +1,12 @@
 // files.cpp: the Windows calls behind the shared file code (open, read,
 // write, size, seek, truncate, flush, close), and attributes, erase and
 // rename.
+#include <wchar.h>
+
 #include <string>
 
 #include "platform/dosservices.h"
+#include "platform/openfiles.h"
 #include "platform/win32/win32host.h"
 
 namespace {
@@ -51,6 +54,14 @@ int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, Win32Disposition(mode),
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Win32LastError();
+  // What is read (the configuration, the file-area list, the banner) must
+  // be a file on a disk or the null device: a pipe or another device could
+  // make the program wait or read for ever.
+  if (mode == HostOpenMode::Read && GetFileType(file) != FILE_TYPE_DISK &&
+      _wcsicmp(wide.c_str(), L"NUL") != 0 && _wcsicmp(wide.c_str(), L"\\\\.\\NUL") != 0) {
+    CloseHandle(file);
+    return 5;
+  }
   // A device (NUL, CON) has nothing to empty.
   if (HostModeEmpties(mode) && GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
     const int error = Win32LastError();
@@ -143,8 +154,8 @@ int DosErase(const std::string& path) {
   CheckBreak();
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
-  if (IsReadOnly(wide)) return 5;
-  return DeleteFileW(wide.c_str()) ? 0 : Win32LastError();
+  if (IsReadOnly(wide)) return NoteFailure(path, 5);
+  return NoteFailure(path, DeleteFileW(wide.c_str()) ? 0 : Win32LastError());
 }
 
 int DosRename(const std::string& from, const std::string& to) {
@@ -152,8 +163,8 @@ int DosRename(const std::string& from, const std::string& to) {
   const std::wstring wideFrom = Win32Wide(from);
   const std::wstring wideTo = Win32Wide(to);
   if (wideFrom.empty() || wideTo.empty()) return 2;
-  if (IsReadOnly(wideTo)) return 5;
-  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)
-             ? 0
-             : Win32LastError();
+  if (IsReadOnly(wideTo)) return NoteFailure(to, 5);
+  return NoteFailure(to, MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)
+                             ? 0
+                             : Win32LastError());
 }

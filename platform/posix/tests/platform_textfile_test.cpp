@@ -1,5 +1,6 @@
 // Text files as the POSIX host decides them: a full disk, the codes of
-// failed opens, and a break during an open that blocks.
+// failed opens, what is read only from regular files, and a break during a
+// write that blocks.
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,17 +18,17 @@
 
 namespace {
 
-// Whether the process waits in an open call now: the kernel names the call
-// a sleeping process is in.
-bool BlockedInOpen(pid_t process) {
+// Whether the process waits in the call now: the kernel names the call a
+// sleeping process is in.
+bool BlockedIn(pid_t process, long number) {
   std::ifstream call("/proc/" + std::to_string(process) + "/syscall");
-  long number = -1;
-  return call >> number && number == SYS_openat;
+  long found = -1;
+  return call >> found && found == number;
 }
 
-void WaitUntilBlockedInOpen(pid_t process, std::chrono::seconds limit) {
+void WaitUntilBlockedIn(pid_t process, long number, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!BlockedInOpen(process) && std::chrono::steady_clock::now() < deadline) {
+  while (!BlockedIn(process, number) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -84,31 +85,73 @@ TEST(TextFileTest, MakeAppendGoesThroughALink) {
   }
 }
 
-// Opening a FIFO without a writer blocks; Ctrl-C must still end the process
-// with exit code 255.
-void OpenFifoWhileCtrlCArrives(const std::string& fifo) {
+// Text is read only from regular files and the null device. A FIFO is not
+// waited on and a device is not read for ever: both are refused at once, as
+// a file that cannot be opened. A FIFO without a reader takes no log.
+TEST(TextFileTest, ReadsOnlyRegularFilesAndTheNullDevice) {
+  TempDir scratch;
+  const std::string fifo = scratch.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  WriteFile(scratch.Path("file"), "x");
+  const struct {
+    const char* Path;
+    bool Opens;
+  } cases[] = {{"file", true},
+               {"/dev/null", true},
+               {"fifo", false},
+               {"/dev/zero", false},
+               {"/dev/tty", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const std::string path = c.Path[0] == '/' ? c.Path : scratch.Path(c.Path);
+    if (!std::filesystem::exists(path)) continue;
+    DosHandle handle = 0;
+    const int text = DosOpenText(path, handle);
+    EXPECT_EQ(text == 0, c.Opens) << text;
+    if (text == 0) {
+      EXPECT_EQ(DosClose(handle), 0);
+    }
+    const int read = DosOpenFile(path, DosAccess::Read, handle);
+    EXPECT_EQ(read == 0, c.Opens) << read;
+    if (read == 0) {
+      EXPECT_EQ(DosClose(handle), 0);
+    }
+  }
+  DosHandle handle = 0;
+  EXPECT_NE(DosCreateText(fifo, handle), 0);
+}
+
+// A log that takes no more (a FIFO whose reader does not read): the write
+// waits, and a break ends the wait. Before the program takes the breaks
+// itself, the process ends with 255; after, the write fails at once and
+// is not made again, so the run can end in order.
+void WriteToAFullFifoWhileCtrlCArrives(const std::string& fifo, bool deferred) {
   RedirectStdout();
   char name[] = "pennonix";
   char* argv[] = {name, nullptr};
   DosInit(1, argv);
+  if (deferred) DosDeferBreaks();
+  DosHandle handle;
+  if (DosAppendText(fifo, handle) != 0) _exit(2);  // its own reader, which never reads
   const pid_t self = getpid();
   if (fork() == 0) {
-    // Ctrl-C once the open waits for a writer (or after half a minute, so
+    // The break once the write waits for room (or after half a minute, so
     // that the case ends whatever happens).
-    WaitUntilBlockedInOpen(self, std::chrono::seconds(30));
-    kill(self, SIGINT);
+    WaitUntilBlockedIn(self, SYS_ppoll, std::chrono::seconds(30));
+    kill(self, SIGTERM);
     _exit(0);
   }
-  DosHandle handle;
-  DosOpenText(fifo, handle);
-  _exit(1);  // not reached: the open is interrupted
+  for (;;) {
+    if (DosWriteLine(handle, std::string(200, 'x')) != 0) _exit(DosBreakPending() ? 7 : 1);
+  }
 }
 
-TEST(TextFileDeathTest, BreakDuringABlockingOpenEndsWith255) {
+TEST(TextFileDeathTest, BreakDuringABlockingWrite) {
   TempDir scratch;
   const std::string fifo = scratch.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EXIT(OpenFifoWhileCtrlCArrives(fifo), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(WriteToAFullFifoWhileCtrlCArrives(fifo, false), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(WriteToAFullFifoWhileCtrlCArrives(fifo, true), testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
