@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,10 +196,12 @@ int ExitWithin(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Whether the process waits in a poll, as far as the kernel tells.
+// Whether the process waits in a poll now: the kernel names the call a
+// sleeping process is in.
 bool WaitsInPoll(pid_t pid) {
-  const std::string where = ReadFile("/proc/" + std::to_string(pid) + "/wchan");
-  return where.empty() || where == "0" || where.find("poll") != std::string::npos;
+  std::istringstream call(ReadFile("/proc/" + std::to_string(pid) + "/syscall"));
+  long number = -1;
+  return call >> number && number == SYS_ppoll;
 }
 
 // How many bytes the process has read so far.
