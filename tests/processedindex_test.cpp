@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -228,6 +230,29 @@ TEST_P(IndexFileTest, DamagedFileIsWorkedAsIfThereWereNone) {
     EXPECT_TRUE(IsIndexed(c.Second));
     RebuildIndex();
   }
+}
+
+// A break while the index is read (the pass takes the breaks itself then)
+// gives the index up before anything is written: a rebuild would drop the
+// entries not read yet.
+void PrepareWithABreakPending(const std::string& dir) {
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(2);
+  char name[] = "pennonix";
+  char* argv[] = {name, nullptr};
+  DosInit(1, argv);
+  DosDeferBreaks();
+  kill(getpid(), SIGTERM);
+  if (!DosBreakPending()) _exit(3);
+  const bool prepared = PrepareIndex(dir);
+  _exit(prepared || std::filesystem::exists(dir + "FILES.$$$") ? 1 : 7);
+}
+
+TEST_F(IndexTest, BreakWhileTheIndexIsReadGivesItUp) {
+  Archive("A.ZIP");
+  const std::string records = IndexRecord("A.ZIP") + std::string(60000 * kIndexRecordSize, '\0');
+  WriteFile(dir_ / "FILES.PNX", records);
+  EXPECT_EXIT(PrepareWithABreakPending(AreaList.Areas[1]), ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(Index(), records);
 }
 
 // An index holds the records of archives deleted since it was written: far
