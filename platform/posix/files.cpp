@@ -223,8 +223,8 @@ int DosRename(const std::string& from, const std::string& to) {
   PosixPlace target;
   if (int error = PosixFindPlace(from, source)) return NoteFailure(from, error);
   if (int error = PosixFindPlace(to, target)) return NoteFailure(to, error);
-  return NoteFailure(
-      to, renameat(source.Dir, source.Name.c_str(), target.Dir, target.Name.c_str()) == 0
-              ? 0
-              : PosixErrorCode(errno));
+  return NoteFailure(to,
+                     renameat(source.Dir, source.Name.c_str(), target.Dir, target.Name.c_str()) == 0
+                         ? 0
+                         : PosixErrorCode(errno));
 }
