@@ -54,7 +54,9 @@ bool CheckedArchiveMayGoToPacker(const std::string& path) {
 
 void RestoreArchiveState(const std::string& path, bool inPlace) {
   if (!gOpen) return;
-  if (inPlace) {
+  // The checked file itself still under its name (a packer that writes in
+  // place) gets its state back through the open that was checked.
+  if (inPlace || DosNamesOpenFile(path, gArchive)) {
     GiveBack(gArchive);
     return;
   }

@@ -276,6 +276,11 @@ int DosGetFileState(DosHandle handle, DosFileState& state);
 int DosSetFileState(DosHandle handle, const DosFileState& state);
 // Gives the open file the modification and access time of the state.
 int DosSetFileTimes(DosHandle handle, const DosFileState& state);
+// Whether the path names the open file itself (not through a link), as a
+// regular file with that one name; told without opening anything. False
+// when it names anything else, and where the host can tell only by opening
+// the path.
+bool DosNamesOpenFile(const std::string& path, DosHandle handle);
 
 // ---- Locks of download areas ------------------------------------------------
 

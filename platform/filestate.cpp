@@ -27,6 +27,11 @@ int DosSetFileTimes(DosHandle handle, const DosFileState& state) {
   return NoteFailure(*file, HostSetFileTimes(file->Fd, state));
 }
 
+bool DosNamesOpenFile(const std::string& path, DosHandle handle) {
+  const FileSlot* file = FindOpenFile(handle);
+  return file != nullptr && HostNamesOpenFile(path, file->Fd);
+}
+
 int DosHoldFile(DosHandle handle) {
   FileSlot* file = FindFileSlot(handle, FileKind::Direct);
   if (file == nullptr) return 6;

@@ -119,6 +119,8 @@ int HostGetFileState(HostFd fd, DosFileState& state);
 int HostSetFileState(HostFd fd, const DosFileState& state);
 // Gives the open file the modification and access time of the state.
 int HostSetFileTimes(HostFd fd, const DosFileState& state);
+// Whether the path names the open file itself (see DosNamesOpenFile).
+bool HostNamesOpenFile(const std::string& path, HostFd fd);
 
 // Holds the open file against other processes (see DosHoldFile): a read
 // hold for a file open for reading, a write hold for one open for writing.

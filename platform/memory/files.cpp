@@ -94,6 +94,11 @@ int HostGetFileState(HostFd fd, DosFileState& state) {
   return 0;
 }
 
+// As on a host that can tell only by opening the path: the caller opens it.
+bool HostNamesOpenFile(const std::string&, HostFd) {
+  return false;
+}
+
 int HostSetFileState(HostFd fd, const DosFileState& state) {
   OpenFile* open = Find(fd);
   if (open == nullptr) return 6;

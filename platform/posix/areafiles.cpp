@@ -1,6 +1,6 @@
 // areafiles.cpp: the files the program reads and writes in download areas,
 // where strangers put files, and the state of open files. A name is first
-// looked at through an O_PATH descriptor, which opens nothing: a FIFO, device
+// looked at without following a link, which opens nothing: a FIFO, device
 // or directory under it is refused before anything is opened. The file is
 // then opened without following a link and without waiting, and must be the
 // one looked at, so a name swapped meanwhile is refused too. The index files
@@ -22,16 +22,23 @@ namespace {
 constexpr int kRefused = 5;
 constexpr int kMaxLinks = 8;
 
-// A descriptor that is closed when it goes out of scope.
+// A descriptor that is closed when it goes out of scope, unless it is only
+// borrowed (Borrow).
 struct OwnedFd {
   int Fd = -1;
+  bool Borrowed = false;
   explicit OwnedFd(int fd) : Fd(fd) {}
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
   ~OwnedFd() { Reset(-1); }
   void Reset(int fd) {
-    if (Fd >= 0) close(Fd);
+    if (Fd >= 0 && !Borrowed) close(Fd);
     Fd = fd;
+    Borrowed = false;
+  }
+  void Borrow(int fd) {
+    Reset(fd);
+    Borrowed = true;
   }
   int Release() {
     const int fd = Fd;
@@ -71,6 +78,14 @@ bool PlainFile(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
+// Takes O_NONBLOCK off a descriptor opened with these flags (the open must
+// not wait on a FIFO; what is read and written later may). F_SETFL keeps
+// the access mode and looks only at the flags it can change, so the flags
+// of the open say it all.
+int Blocking(int fd, int openFlags) {
+  return fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK) == 0 ? 0 : PosixErrorCode(errno);
+}
+
 // openat, again after a signal unless a break is pending; -1 with errno set
 // on failure.
 int OpenAt(int dir, const std::string& name, int flags, mode_t mode = 0) {
@@ -80,12 +95,12 @@ int OpenAt(int dir, const std::string& name, int flags, mode_t mode = 0) {
   }
 }
 
-// What is under the name now: 0 and `info`, 2 when nothing is, or the
-// refusal or error.
+// What is under the name now, without following a link or opening
+// anything: 0 and `info`, 2 when nothing is, or the refusal or error.
 int LookAt(const PosixPlace& place, struct stat& info) {
-  OwnedFd seen(OpenRetried(place.Dir, place.Name, O_PATH | O_NOFOLLOW));
-  if (seen.Fd < 0) return PosixErrorCode(errno);
-  if (fstat(seen.Fd, &info) != 0) return PosixErrorCode(errno);
+  if (fstatat(place.Dir, place.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return PosixErrorCode(errno);
+  }
   return PlainFile(info) ? 0 : kRefused;
 }
 
@@ -138,15 +153,26 @@ int FollowLinks(int start, const std::string& path, OwnedFd& dir, std::string& n
     dirName = ".";
     name = path;
   }
-  dir.Reset(OpenAt(start, dirName, O_PATH | O_DIRECTORY));
-  if (dir.Fd < 0) return PosixErrorCode(errno);
+  // A name in the directory of a descriptor is looked at through it.
+  if (start == AT_FDCWD) {
+    dir.Reset(OpenAt(start, dirName, O_PATH | O_DIRECTORY));
+    if (dir.Fd < 0) return PosixErrorCode(errno);
+  } else {
+    dir.Borrow(start);
+  }
   for (int links = 0;; ++links) {
     if (name.empty()) return kRefused;  // the path names a directory
+    // What is not a link is only looked at; a link is read through its
+    // own descriptor, so that its text is that of the link looked at.
+    if (fstatat(dir.Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return PosixErrorCode(errno);
+    }
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (links == kMaxLinks) return PosixErrorCode(ELOOP);
     OwnedFd seen(OpenAt(dir.Fd, name, O_PATH | O_NOFOLLOW));
     if (seen.Fd < 0) return PosixErrorCode(errno);
     if (fstat(seen.Fd, &info) != 0) return PosixErrorCode(errno);
     if (!S_ISLNK(info.st_mode)) return 0;
-    if (links == kMaxLinks) return PosixErrorCode(ELOOP);
     linkOwners.push_back(info.st_uid);
     std::string target;
     if (!ReadLink(seen.Fd, target)) return PosixErrorCode(errno);
@@ -171,17 +197,19 @@ int FollowLinks(int start, const std::string& path, OwnedFd& dir, std::string& n
 // root, and anyone else reads as usual.
 int OpenChecked(int dir, const std::string& name, const struct stat& seen, bool write,
                 const std::vector<uid_t>& linkOwners, HostFd& fd) {
-  const int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  OwnedFd file(OpenAt(dir, name, flags | O_NOATIME));
-  if (file.Fd < 0 && errno == EPERM) file.Reset(OpenAt(dir, name, flags));
+  int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_NOATIME;
+  OwnedFd file(OpenAt(dir, name, flags));
+  if (file.Fd < 0 && errno == EPERM) {
+    flags &= ~O_NOATIME;
+    file.Reset(OpenAt(dir, name, flags));
+  }
   if (file.Fd < 0) return errno == ELOOP ? kRefused : PosixErrorCode(errno);
   struct stat info {};
   if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
   if (!PlainFile(info) || !SameFile(info, seen)) return kRefused;
   if (!LinksMayBeFollowed(linkOwners, info.st_uid)) return kRefused;
   if (write && PosixReadOnly(info)) return kRefused;
-  const int now = fcntl(file.Fd, F_GETFL);
-  if (now < 0 || fcntl(file.Fd, F_SETFL, now & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
+  if (int error = Blocking(file.Fd, flags)) return error;
   fd = file.Release();
   return 0;
 }
@@ -256,8 +284,7 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
     if (fstat(file.Fd, &info) != 0) return PosixErrorCode(errno);
     if (!PlainFile(info) || (exists && !SameFile(info, seen))) return kRefused;
     if (!exists) OwnAsDirectory(file.Fd, place);
-    const int now = fcntl(file.Fd, F_GETFL);
-    if (now < 0 || fcntl(file.Fd, F_SETFL, now & ~O_NONBLOCK) != 0) return PosixErrorCode(errno);
+    if (int error = Blocking(file.Fd, flags)) return error;
     if (HostModeEmpties(mode) && info.st_size != 0 && ftruncate(file.Fd, 0) != 0) {
       return PosixErrorCode(errno);
     }
@@ -339,6 +366,15 @@ int PosixOpenWritten(const std::string& path, int flags, int& fd) {
   }
   fd = file.Release();
   return 0;
+}
+
+bool HostNamesOpenFile(const std::string& path, HostFd fd) {
+  PosixPlace place;
+  if (PosixFindPlace(path, place) != 0) return false;
+  struct stat named {};
+  struct stat open {};
+  return fstatat(place.Dir, place.Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         PlainFile(named) && fstat(static_cast<int>(fd), &open) == 0 && SameFile(named, open);
 }
 
 int HostGetFileState(HostFd fd, DosFileState& state) {

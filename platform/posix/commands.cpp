@@ -5,8 +5,6 @@
 // command finish; the wait can tell a break from the end of the command
 // without missing either.
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,14 +24,11 @@ extern char** environ;
 
 namespace {
 
-// Without a descriptor for the child (a kernel before 5.3), the wait looks
-// at the child this often.
-constexpr long kPollNanoseconds = 20000000;
-
-// The interpreter that runs: its process (and process group) and the
-// descriptor that becomes readable when it ends.
+// The interpreter that runs: its process (and process group), and whether
+// SIGCHLD was blocked before it started (else it is let through again once
+// the child is reaped).
 pid_t gChild = -1;
-int gChildFd = -1;
+bool gChildSignalBlocked = false;
 
 // How often the wait looks whether the command waits on a FIFO, and how
 // often in a row it was found doing so.
@@ -56,76 +51,42 @@ void RestoreQuit() {
 }
 
 // The program's environment for the interpreter, with its PATH (when it
-// has one) cut to the absolute directories.
-std::vector<std::string> InterpreterEnvironment() {
-  std::vector<std::string> variables;
+// has one) cut to the absolute directories: the program's own variables,
+// and the cut PATH in `path`, which must live as long as the list.
+std::vector<const char*> InterpreterEnvironment(std::string& path) {
+  std::vector<const char*> variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (std::strncmp(*variable, "PATH=", 5) == 0) {
-      variables.push_back("PATH=" + InterpreterSearchPath(*variable + 5));
+      path = "PATH=" + InterpreterSearchPath(*variable + 5);
+      variables.push_back(path.c_str());
     } else {
-      variables.emplace_back(*variable);
+      variables.push_back(*variable);
     }
   }
+  variables.push_back(nullptr);
   return variables;
 }
 
-// Starts the interpreter; returns posix_spawn's error number (glibc reports a
-// failed exec there too). The child gets back the default actions of the
-// signals that the program ignores for itself (a SIGINT ignored from the
-// start stays ignored); SIGTTOU is ignored for it, so that a command in its
+// Starts the interpreter, as another user when `asOwner`: a process group of
+// its own, the null device as its input, the signals that the program
+// ignores or catches for itself back at their defaults (a SIGINT ignored
+// from the start stays ignored), SIGTTOU ignored so that a command in its
 // background process group can still write to a terminal set to "tostop"
-// and change its modes.
-int Spawn(const std::string& interpreter, const std::string& command, pid_t& child) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  if (!PosixSigintIgnoredAtStart()) sigaddset(&defaults, SIGINT);
-  for (int signal : {SIGQUIT, SIGPIPE}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t noneBlocked;
-  sigemptyset(&noneBlocked);
-  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction savedTtou {};
-  sigaction(SIGTTOU, &ignore, &savedTtou);
+// and change its modes, and, as another user, that user and its group as
+// the only one, set before the interpreter starts. vfork, as posix_spawn
+// does, so that a start costs no copy of the program and no stack of its
+// own: the child makes only system calls and borrows the parent's memory
+// until its exec, and gives back a failure through `failure`. Signals stay
+// blocked until the child has put every handler of the program back to its
+// default, so none runs in the child. The parent comes back with SIGCHLD
+// blocked, so that the end of the child waits for the wait (see
+// HostWaitInterpreter); `childSignalBlocked` tells whether it was before.
+// Returns 0 or the error number.
+int Spawn(const std::string& interpreter, const std::string& command, bool asOwner, uid_t user,
+          gid_t group, pid_t& child, bool& childSignalBlocked) {
   const char* argv[] = {interpreter.c_str(), "-c", command.c_str(), nullptr};
-  const std::vector<std::string> variables = InterpreterEnvironment();
-  std::vector<const char*> environment;
-  for (const std::string& variable : variables) environment.push_back(variable.c_str());
-  environment.push_back(nullptr);
-  const int result =
-      posix_spawn(&child, interpreter.c_str(), &actions, &attributes,
-                  const_cast<char* const*>(argv), const_cast<char* const*>(environment.data()));
-  sigaction(SIGTTOU, &savedTtou, nullptr);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return result;
-}
-
-// Starts the interpreter as another user, as Spawn does otherwise: a
-// process group of its own, the null device as input, the same signal
-// dispositions, and the user, its group as the only one, set before the
-// interpreter starts. vfork, as posix_spawn does, so that a start costs no
-// copy of the program: the child makes only system calls and borrows the
-// parent's memory until its exec, and gives back a failure through
-// `failure`. Signals stay blocked until the child has put every handler of
-// the program back to its default, so none runs in the child.
-int SpawnAs(const std::string& interpreter, const std::string& command, uid_t user, gid_t group,
-            pid_t& child) {
-  const char* argv[] = {interpreter.c_str(), "-c", command.c_str(), nullptr};
-  const std::vector<std::string> variables = InterpreterEnvironment();
-  std::vector<const char*> environment;
-  for (const std::string& variable : variables) environment.push_back(variable.c_str());
-  environment.push_back(nullptr);
+  std::string path;
+  const std::vector<const char*> environment = InterpreterEnvironment(path);
   const bool keepSigintIgnored = PosixSigintIgnoredAtStart();
   sigset_t all;
   sigset_t previous;
@@ -148,9 +109,9 @@ int SpawnAs(const std::string& interpreter, const std::string& command, uid_t us
     if (input > STDIN_FILENO) close(input);
     if (error == 0 && setpgid(0, 0) != 0) error = errno;
     // The kernel's calls themselves: they change this process alone.
-    if (error == 0 && syscall(SYS_setgroups, 1, &group) != 0) error = errno;
-    if (error == 0 && syscall(SYS_setresgid, group, group, group) != 0) error = errno;
-    if (error == 0 && syscall(SYS_setresuid, user, user, user) != 0) error = errno;
+    if (error == 0 && asOwner && syscall(SYS_setgroups, 1, &group) != 0) error = errno;
+    if (error == 0 && asOwner && syscall(SYS_setresgid, group, group, group) != 0) error = errno;
+    if (error == 0 && asOwner && syscall(SYS_setresuid, user, user, user) != 0) error = errno;
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -163,15 +124,19 @@ int SpawnAs(const std::string& interpreter, const std::string& command, uid_t us
     _exit(127);
   }
   const int forkError = started < 0 ? errno : 0;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (started < 0) return forkError;
-  child = started;
-  if (failure != 0) {
+  if (started < 0 || failure != 0) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (started < 0) return forkError;
     int status = 0;
     while (waitpid(started, &status, 0) < 0 && errno == EINTR) {
     }
     return failure;
   }
+  childSignalBlocked = sigismember(&previous, SIGCHLD) == 1;
+  sigset_t waiting = previous;
+  sigaddset(&waiting, SIGCHLD);
+  sigprocmask(SIG_SETMASK, &waiting, nullptr);
+  child = started;
   return 0;
 }
 
@@ -190,8 +155,6 @@ int Reap(int& exitStatus) {
 }
 
 void Forget() {
-  if (gChildFd >= 0) close(gChildFd);
-  gChildFd = -1;
   gChild = -1;
   RestoreQuit();
 }
@@ -217,66 +180,81 @@ int HostStartInterpreter(const std::string& interpreter, const std::string& comm
   uid_t user = 0;
   gid_t group = 0;
   const bool asOwner = PosixPackerRights(archive, user, group);
-  if (int error = asOwner ? SpawnAs(interpreter, command, user, group, child)
-                          : Spawn(interpreter, command, child)) {
+  if (int error = Spawn(interpreter, command, asOwner, user, group, child, gChildSignalBlocked)) {
     RestoreQuit();
     return PosixErrorCode(error);
   }
   gChild = child;
   gFifoSightings = 0;
   gFifoLookedAt = HostMilliseconds();
-  // A pidfd is opened with FD_CLOEXEC.
-  gChildFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   return 0;
 }
 
-// The break signals are blocked while the count and the child are looked
-// at, and unblocked only inside the wait, so neither a break nor the end of
-// the child slips in between.
+// SIGCHLD stays blocked from the start of the child until it is reaped, so
+// its end is kept for the wait; the break signals are blocked too while the
+// count and the child are looked at. Both are taken inside the wait
+// (sigtimedwait), so neither a break nor the end of the child slips in
+// between. A break taken there is counted as its handler would have.
 int HostWaitInterpreter(int seenBreaks, int& exitStatus, int64_t timeoutMilliseconds) {
   if (gChild < 0) return PosixErrorCode(ECHILD);
   const uint64_t deadline =
       timeoutMilliseconds < 0 ? 0 : HostMilliseconds() + static_cast<uint64_t>(timeoutMilliseconds);
+  sigset_t waitFor;
+  PosixBreakSignals(waitFor);
+  sigaddset(&waitFor, SIGCHLD);
   sigset_t previous;
-  PosixBlockBreaks(previous);
+  sigprocmask(SIG_BLOCK, &waitFor, &previous);
+  // Where SIGCHLD was let through meanwhile, its signal may be gone: the
+  // wait looks at the child first.
+  bool look = sigismember(&previous, SIGCHLD) != 1;
+  bool ended = false;
   int result = kDosCommandRunning;
   for (;;) {
-    const int reaped = Reap(exitStatus);
-    if (reaped != 0) {
-      result = reaped > 0 ? 0 : PosixErrorCode(errno);
-      Forget();
-      break;
+    if (look) {
+      look = false;
+      const int reaped = Reap(exitStatus);
+      if (reaped != 0) {
+        result = reaped > 0 ? 0 : PosixErrorCode(errno);
+        ended = true;
+        break;
+      }
     }
     if (gPosixBreaks > seenBreaks) break;
-    // Without a descriptor that tells of the end, the wait looks again
-    // every step.
-    int64_t left = gChildFd >= 0 ? -1 : kPollNanoseconds;
+    // The wait wakes up now and then to look whether the command waits on
+    // a FIFO.
+    int64_t left = kFifoLookNanoseconds;
     if (timeoutMilliseconds >= 0) {
       const uint64_t now = HostMilliseconds();
       if (now >= deadline) break;
       const int64_t untilDeadline = static_cast<int64_t>(deadline - now) * 1000000;
-      if (left < 0 || untilDeadline < left) left = untilDeadline;
+      if (untilDeadline < left) left = untilDeadline;
     }
-    struct pollfd ended {
-      gChildFd, POLLIN, 0
-    };
-    // The wait wakes up now and then to look whether the command waits on
-    // a FIFO.
-    if (gChildFd >= 0 && (left < 0 || left > kFifoLookNanoseconds)) left = kFifoLookNanoseconds;
     const struct timespec step {
       static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)
     };
-    const int woken = ppoll(gChildFd >= 0 ? &ended : nullptr, gChildFd >= 0 ? 1 : 0,
-                            left >= 0 ? &step : nullptr, &previous);
-    // A packer that waits in the open of a FIFO (an archive swapped for one
-    // after the check) would wait for ever: seen twice, half a second or
-    // more apart, it is ended.
-    const uint64_t now = HostMilliseconds();
-    if (woken == 0 && gChildFd >= 0 && now - gFifoLookedAt >= kFifoLookNanoseconds / 1000000) {
-      gFifoLookedAt = now;
-      gFifoSightings = PosixPackerWaitsOnFifo(gChild) ? gFifoSightings + 1 : 0;
-      if (gFifoSightings >= 2) kill(-gChild, SIGKILL);
+    siginfo_t info;
+    const int taken = sigtimedwait(&waitFor, &info, &step);
+    if (taken == SIGCHLD) {
+      look = true;
+    } else if (taken > 0) {
+      gPosixBreaks = gPosixBreaks + 1;
+    } else if (errno == EAGAIN) {
+      look = true;
+      // A packer that waits in the open of a FIFO (an archive swapped for
+      // one after the check) would wait for ever: seen twice, half a second
+      // or more apart, it is ended.
+      const uint64_t now = HostMilliseconds();
+      if (now - gFifoLookedAt >= kFifoLookNanoseconds / 1000000) {
+        gFifoLookedAt = now;
+        gFifoSightings = PosixPackerWaitsOnFifo(gChild) ? gFifoSightings + 1 : 0;
+        if (gFifoSightings >= 2) kill(-gChild, SIGKILL);
+      }
     }
+    // EINTR: another signal's handler ran (a broken lease).
+  }
+  if (ended) {
+    if (!gChildSignalBlocked) sigdelset(&previous, SIGCHLD);
+    Forget();
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result;

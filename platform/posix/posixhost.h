@@ -42,6 +42,9 @@ inline bool PosixReadOnly(const struct stat& info) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The break signals (SIGINT, SIGTERM, SIGHUP) as a set.
+void PosixBreakSignals(sigset_t& set);
+
 // Blocks the break signals; `previous` gets the mask to wait with (ppoll) and
 // to set back afterwards.
 void PosixBlockBreaks(sigset_t& previous);

@@ -96,10 +96,14 @@ bool PosixRetryAfterSignal() {
   return gPosixBreaks == 0 || BreaksDeferred();
 }
 
+void PosixBreakSignals(sigset_t& set) {
+  sigemptyset(&set);
+  AddBreakSignals(set);
+}
+
 void PosixBlockBreaks(sigset_t& previous) {
   sigset_t breaks;
-  sigemptyset(&breaks);
-  AddBreakSignals(breaks);
+  PosixBreakSignals(breaks);
   sigprocmask(SIG_BLOCK, &breaks, &previous);
 }
 

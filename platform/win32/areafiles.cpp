@@ -103,6 +103,11 @@ int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd) {
   return 0;
 }
 
+// A name is looked at here only by opening it.
+bool HostNamesOpenFile(const std::string&, HostFd) {
+  return false;
+}
+
 // Windows keeps a file's owner in its security descriptor, which a new file
 // inherits from its directory; of the attributes the hidden one is carried.
 int HostGetFileState(HostFd fd, DosFileState& state) {

@@ -245,6 +245,70 @@ TEST_F(AreaFileTest, AnAreaIsWorkedThroughTheDirectoryOpenedAtItsStart) {
   EXPECT_EQ(DosClose(handle), 0);
 }
 
+// After a packer, the name is asked whether it still names the archive
+// that was checked: only the very file, under that one name and not through
+// a link, is; whatever took its place is not, inside the area and out.
+TEST_F(AreaFileTest, ANameNamesTheOpenFileOnlyWhenItIsThatFile) {
+  enum class Then { Kept, Written, Replaced, Linked, SecondName, Removed, Fifo };
+  struct NameCase {
+    const char* What;
+    Then Change;
+    bool Names;
+  };
+  const NameCase cases[] = {
+      {"kept", Then::Kept, true},
+      {"written in place", Then::Written, true},
+      {"a new copy renamed over it", Then::Replaced, false},
+      {"a link to it in its place", Then::Linked, false},
+      {"a second name", Then::SecondName, false},
+      {"removed", Then::Removed, false},
+      {"a FIFO in its place", Then::Fifo, false},
+  };
+  for (bool inArea : {true, false}) {
+    for (const NameCase& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (inArea ? ", in the area" : ", by its path"));
+      const std::string area = scratch_.Path("area") + "/";
+      const std::string path = area + "A.ZIP";
+      fs::remove_all(path);
+      fs::remove_all(area + "kept");
+      WriteFile(path, "archive");
+      if (inArea) {
+        ASSERT_EQ(DosLockArea(area), 0);
+      }
+      DosHandle handle = -1;
+      ASSERT_EQ(DosOpenFile(path, DosAccess::State, handle), 0);
+      switch (c.Change) {
+        case Then::Kept:
+          break;
+        case Then::Written:
+          WriteFile(path, "archive with its banner");
+          break;
+        case Then::Replaced:
+          WriteFile(area + "copy", "archive");
+          fs::rename(area + "copy", path);
+          break;
+        case Then::Linked:
+          fs::rename(path, area + "kept");
+          fs::create_symlink(area + "kept", path);
+          break;
+        case Then::SecondName:
+          fs::create_hard_link(path, area + "kept");
+          break;
+        case Then::Removed:
+          fs::remove(path);
+          break;
+        case Then::Fifo:
+          fs::rename(path, area + "kept");
+          ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+          break;
+      }
+      EXPECT_EQ(DosNamesOpenFile(path, handle), c.Names);
+      EXPECT_EQ(DosClose(handle), 0);
+      if (inArea) DosUnlockArea();
+    }
+  }
+}
+
 // An area whose directory could not be opened as it began is not found by
 // its path later either, when a directory or link comes there meanwhile.
 TEST_F(AreaFileTest, AnAreaThatWasMissingStaysMissing) {

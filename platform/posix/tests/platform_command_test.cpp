@@ -1,7 +1,9 @@
 // Running commands through the interpreter, and quoting words for it.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +206,40 @@ void StartInAChild() {
   char name[] = "pennonix";
   char* argv[] = {name, nullptr};
   DosInit(1, argv);
+}
+
+// The end of a command is kept for its wait while the program does other
+// work (SIGCHLD stays blocked until the command is reaped): a command that
+// ended before the wait began gives its status, and after the command the
+// program's signal mask is what it was before, SIGCHLD blocked or not.
+TEST(CommandTest, TheStatusOfACommandThatEndedBeforeItsWait) {
+  for (bool blockedBefore : {false, true}) {
+    SCOPED_TRACE(blockedBefore ? "SIGCHLD blocked before" : "SIGCHLD not blocked");
+    sigset_t mask;
+    sigset_t saved;
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+    if (blockedBefore) {
+      sigaddset(&mask, SIGCHLD);
+    } else {
+      sigdelset(&mask, SIGCHLD);
+    }
+    sigprocmask(SIG_SETMASK, &mask, &saved);
+    ASSERT_EQ(DosStartCommand("/bin/sh", "exit 7"), 0);
+    // Until the command has ended, without taking its status.
+    siginfo_t ended{};
+    while (waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    int status = -1;
+    int result;
+    while ((result = DosWaitCommand(status)) == kDosCommandRunning) {
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(status, 7);
+    sigset_t after;
+    sigprocmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&after, SIGCHLD), blockedBefore ? 1 : 0);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+  }
 }
 
 // SIGTERM while a command runs: the command finishes, then the program ends
