@@ -18,6 +18,8 @@ constexpr int kFileNotFound = 2;
 std::string gDir;
 bool gHadLongNames = false;
 DosFileState gLongNamesState;
+// Whether a name of it was dropped or is written in another form.
+bool gChanged = false;
 
 std::string LongNamesPath() {
   return gDir + kLongNamesFileName;
@@ -67,6 +69,7 @@ IndexFileRead ReadLongNames(DosHandle file, bool dropGone) {
     CheckIo(read);
     const std::string found(reinterpret_cast<const char*>(name), length);
     const std::string survivor = SurvivingName(found, dropGone);
+    if (survivor != found) gChanged = true;
     if (!survivor.empty()) AddToNameSet(survivor);
   }
 }
@@ -76,6 +79,7 @@ IndexFileRead ReadLongNames(DosHandle file, bool dropGone) {
 IndexFileRead PrepareLongNames(const std::string& dir, bool dropGone) {
   gDir = dir;
   gHadLongNames = false;
+  gChanged = false;
   DosHandle file = -1;
   const int opened = DosOpenRecords(LongNamesPath(), 1, file);
   if (opened == kFileNotFound) return IndexFileRead::kRead;
@@ -112,4 +116,8 @@ void RebuildLongNames(const std::string& dir, const DosFileState& indexState) {
   CheckIo(DosSetFileState(file, gHadLongNames ? gLongNamesState : indexState));
   CheckIo(DosClose(file));
   CheckIo(DosRename(newPath, LongNamesPath()));
+}
+
+bool LongNamesChanged() {
+  return gChanged;
 }

@@ -41,3 +41,7 @@ IndexFileRead PrepareLongNames(const std::string& dir, bool dropGone);
 // mode of the file it replaces (of the new "FILES.PNX" when there was
 // none); erases it when no long name is left.
 void RebuildLongNames(const std::string& dir, const DosFileState& indexState);
+
+// Whether the "FILES.PNL" that PrepareLongNames read held a name that is
+// gone or one that the rebuild writes in another form.
+bool LongNamesChanged();

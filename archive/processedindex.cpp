@@ -16,6 +16,10 @@
 // temporary file is made new under a name that nothing else in the
 // directory holds, and the new "FILES.PNX" keeps the owner and mode of the
 // one it replaces.
+//
+// A directory in which nothing changed is not written at all: the companion
+// file is made only for the first record it must hold, and the index is
+// rebuilt only when an entry was added or dropped or the index was made.
 #include "archive/processedindex.h"
 
 #include <algorithm>
@@ -35,9 +39,6 @@ IndexName IndexBuffer;
 
 namespace {
 
-// What the record files give when the name holds something that is not a
-// plain file: the area's index cannot be used.
-constexpr int kNotAPlainFile = 5;
 // How many records the rebuild copies in one read and one write.
 constexpr int kCopyRecords = 1024;
 
@@ -49,8 +50,15 @@ DosHandle gTempIndexFile = -1;
 const char* gDamagedFile = nullptr;
 // How many records "FILES.$$$" holds before the first name done in the pass.
 int64_t gOldTempRecords = 0;
-// The old entries beyond the table, written to "FILES.$$$" in one go.
+// The old entries beyond the table, written to "FILES.$$$" in one go when
+// it is made.
 std::vector<uint8_t> gOverflow;
+// Whether the index is the run's, which writes (the dry run's writes
+// nothing).
+bool gWritable = false;
+// Whether the index must be written anew: an entry was added or dropped or
+// is written in another form, an index file was made or found damaged.
+bool gChanged = false;
 
 std::string IndexPath() {
   return gDir + "FILES.PNX";
@@ -85,11 +93,21 @@ std::string SurvivingName(const std::string& stored, bool dropGone) {
 // "FILES.PNL".
 void KeepEntry(bool dropGone) {
   const uint8_t length = IndexBuffer[0];
-  if (length == 0) return;
-  const std::string name = SurvivingName(RecordName(IndexBuffer), dropGone);
-  if (name.empty()) return;
+  if (length == 0) {
+    gChanged = true;
+    return;
+  }
+  const std::string stored = RecordName(IndexBuffer);
+  const std::string name = SurvivingName(stored, dropGone);
+  if (name.empty()) {
+    gChanged = true;
+    return;
+  }
   std::string codePage;
-  if (IndexRecordName(name, codePage)) {
+  if (!IndexRecordName(name, codePage)) {
+    gChanged = true;  // it moves to "FILES.PNL"
+  } else {
+    if (codePage != stored) gChanged = true;
     IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
     std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
     if (IndexCount < kIndexTableSize) {
@@ -118,6 +136,21 @@ IndexFileRead ReadEntries(bool dropGone) {
     if (IndexBuffer[0] > kIndexNameCapacity) return IndexFileRead::kDamaged;
     KeepEntry(dropGone);
   }
+}
+
+// Makes the companion file when the first record must go into it, with the
+// old entries beyond the table first; one that a killed run left is emptied.
+// The error of the write of those entries is the caller's.
+int MakeTempIndex() {
+  if (gTempIndexFile != -1) return 0;
+  CheckIo(DosCreateRecords(TempIndexPath(), kIndexRecordSize, gTempIndexFile));
+  gOldTempRecords = static_cast<int64_t>(gOverflow.size() / kIndexRecordSize);
+  int error = 0;
+  if (gOldTempRecords > 0) {
+    error = DosWriteRecords(gTempIndexFile, gOverflow.data(), static_cast<int>(gOldTempRecords));
+  }
+  gOverflow = std::vector<uint8_t>();
+  return error;
 }
 
 // Gives the directory's index up before anything was read from it: the
@@ -210,10 +243,12 @@ bool ReadIndexFiles(bool made, bool dropGone) {
   }
   if (index == IndexFileRead::kDamaged || longNames == IndexFileRead::kDamaged) {
     gDamagedFile = index == IndexFileRead::kDamaged ? kIndexFileName : kLongNamesFileName;
+    gChanged = true;
     IndexCount = 0;
     ClearNameSet();
     gOverflow.clear();
   }
+  if (LongNamesChanged()) gChanged = true;
   return true;
 }
 
@@ -226,6 +261,8 @@ void StartIndex(const std::string& dir) {
   gDamagedFile = nullptr;
   gOldTempRecords = 0;
   gOverflow.clear();
+  gWritable = false;
+  gChanged = false;
 }
 
 }  // namespace
@@ -239,18 +276,12 @@ bool PrepareIndex(const std::string& dir, bool dropGone) {
     if (DosCreateRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) return false;
     made = true;
   }
-  const int temp = DosCreateRecords(TempIndexPath(), kIndexRecordSize, gTempIndexFile);
-  if (temp == kNotAPlainFile) {
-    gTempIndexFile = -1;
-    return GiveUpIndex(made);
-  }
-  CheckIo(temp);
+  // The companion file is made when a record must go into it; one that is
+  // not a plain file leaves the index unusable now.
+  if (!DosCanCreateRecords(TempIndexPath())) return GiveUpIndex(made);
   if (!ReadIndexFiles(made, dropGone)) return false;
-  if (!gOverflow.empty()) {
-    gOldTempRecords = static_cast<int64_t>(gOverflow.size() / kIndexRecordSize);
-    CheckIo(DosWriteRecords(gTempIndexFile, gOverflow.data(), static_cast<int>(gOldTempRecords)));
-  }
-  gOverflow = std::vector<uint8_t>();
+  gWritable = true;
+  if (made) gChanged = true;
   return true;
 }
 
@@ -290,12 +321,14 @@ bool AddToIndex(const std::string& name) {
   if (IndexRecordName(name, codePage)) {
     IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
     std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
-    // Only the run's index has its companion file open; the dry run's
-    // writes nothing.
-    if (gTempIndexFile != -1) {
-      StopOnFailedWrite(DosWriteRecord(gTempIndexFile, IndexBuffer), IndexBuffer);
+    // Only the run's index writes; the dry run's writes nothing.
+    if (gWritable) {
+      int error = MakeTempIndex();
+      if (error == 0) error = DosWriteRecord(gTempIndexFile, IndexBuffer);
+      StopOnFailedWrite(error, IndexBuffer);
     }
   }
+  gChanged = true;
   AddToNameSet(name);
   return true;
 }
@@ -307,13 +340,24 @@ void CloseIndex() {
 }
 
 void RebuildIndex() {
+  if (!gChanged) {
+    // Nothing was added or dropped: the index on the disk stays as it is.
+    CloseIndex();
+    gOverflow = std::vector<uint8_t>();
+    return;
+  }
   DosFileState indexState;
   CheckIo(DosGetFileState(gIndexFile, indexState));
   DosHandle newIndex = -1;
   std::string newPath;
   int error = DosCreateNewRecords(gDir + "FILES.PN$", kIndexRecordSize, newPath, newIndex);
   if (error == 0 && IndexCount > 0) error = DosWriteRecords(newIndex, IndexTable[1], IndexCount);
-  if (error == 0) error = CopyRecords(gTempIndexFile, 0, newIndex);
+  if (error == 0 && gTempIndexFile != -1) error = CopyRecords(gTempIndexFile, 0, newIndex);
+  if (error == 0 && gTempIndexFile == -1 && !gOverflow.empty()) {
+    // Entries were only dropped: the old ones beyond the table go straight in.
+    error = DosWriteRecords(newIndex, gOverflow.data(),
+                            static_cast<int>(gOverflow.size() / kIndexRecordSize));
+  }
   if (error == 0) error = DosSetFileState(newIndex, indexState);
   if (newIndex != -1) {
     const int closed = DosClose(newIndex);
@@ -323,10 +367,12 @@ void RebuildIndex() {
   StopOnFailedWrite(error);
   CheckIo(DosClose(gIndexFile));
   gIndexFile = -1;
-  CheckIo(DosClose(gTempIndexFile));
+  gOverflow = std::vector<uint8_t>();
+  const bool tempMade = gTempIndexFile != -1;
+  if (tempMade) CheckIo(DosClose(gTempIndexFile));
   gTempIndexFile = -1;
   CheckIo(DosRename(newPath, IndexPath()));
-  CheckIo(DosErase(TempIndexPath()));
+  if (tempMade) CheckIo(DosErase(TempIndexPath()));
   RebuildLongNames(gDir, indexState);
   ClearNameSet();
 }

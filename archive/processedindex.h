@@ -55,8 +55,10 @@ bool IsIndexed(const std::string& name);
 // Records the name (once: a name recorded already stays one entry); false
 // for one that no index file can hold.
 bool AddToIndex(const std::string& name);
-// Writes the directory's index anew ("FILES.PNX" and "FILES.PNL") and
-// closes its files.
+// Writes the directory's index anew ("FILES.PNX" and "FILES.PNL") when an
+// entry was added or dropped since PrepareIndex, or the index was made or
+// damaged; closes its files. An index in which nothing changed is left as
+// it is: nothing is written.
 void RebuildIndex();
 // Closes the index that ReadIndex read; nothing is written.
 void CloseIndex();

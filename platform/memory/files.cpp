@@ -61,10 +61,14 @@ int HostOpen(const std::string& name, HostOpenMode mode, HostFd& fd) {
   if (found == MemoryHost.Files.end()) {
     if (!HostModeMakes(mode)) return 2;
     found = MemoryHost.Files.emplace(path, std::make_shared<MemoryFile>()).first;
+    MemoryHost.Journal.push_back("make " + path);
   } else if (mode != HostOpenMode::Read && found->second->ReadOnly) {
     return 5;
   }
-  if (HostModeEmpties(mode)) found->second->Bytes.clear();
+  if (HostModeEmpties(mode)) {
+    found->second->Bytes.clear();
+    MemoryHost.Journal.push_back("empty " + path);
+  }
   fd = gNextFd++;
   gOpenFiles[fd] = OpenFile{path, found->second, 0, mode != HostOpenMode::Read};
   return 0;
@@ -134,6 +138,7 @@ int HostWrite(HostFd fd, const uint8_t* data, size_t length, int64_t offset, siz
   if (bytes.size() < from + length) bytes.resize(from + length, '\0');
   std::memcpy(bytes.data() + from, data, length);
   open->File->Modified = MemoryNanoseconds();
+  MemoryHost.Journal.push_back("write " + open->Path);
   written = length;
   if (offset == kCurrentPosition) open->Position += static_cast<int64_t>(length);
   return 0;
@@ -153,6 +158,7 @@ int HostTruncate(HostFd fd, int64_t size) {
   if (int code = InjectedFault(MemoryCall::Truncate, open->Path)) return code;
   open->File->Bytes.resize(static_cast<size_t>(size), '\0');
   open->File->Modified = MemoryNanoseconds();
+  MemoryHost.Journal.push_back("truncate " + open->Path);
   return 0;
 }
 
@@ -173,7 +179,9 @@ int HostOpenAreaFile(const std::string& name, bool write, HostFd& fd) {
 int HostFlush(HostFd fd) {
   OpenFile* open = Find(fd);
   if (open == nullptr) return 6;
-  return InjectedFault(MemoryCall::Flush, open->Path);
+  if (int code = InjectedFault(MemoryCall::Flush, open->Path)) return code;
+  MemoryHost.Journal.push_back("flush " + open->Path);
+  return 0;
 }
 
 int HostSetFileTimes(HostFd fd, const DosFileState& state) {
@@ -182,6 +190,7 @@ int HostSetFileTimes(HostFd fd, const DosFileState& state) {
   if (int code = InjectedFault(MemoryCall::FileState, open->Path)) return code;
   open->File->Modified = state.Modified;
   open->File->Accessed = state.Accessed;
+  MemoryHost.Journal.push_back("times " + open->Path);
   return 0;
 }
 
@@ -225,6 +234,7 @@ int Erase(const std::string& name) {
   if (int code = InjectedFault(MemoryCall::Erase, path)) return code;
   if (IsDirectory(path)) return 5;
   if (MemoryHost.Files.erase(path) == 0) return Missing(path);
+  MemoryHost.Journal.push_back("erase " + path);
   return 0;
 }
 
@@ -241,6 +251,7 @@ int Rename(const std::string& fromName, const std::string& toName) {
   const std::shared_ptr<MemoryFile> file = found->second;
   MemoryHost.Files.erase(found);
   MemoryHost.Files[to] = file;
+  MemoryHost.Journal.push_back("rename " + from + " " + to);
   return 0;
 }
 

@@ -48,6 +48,60 @@ TEST_F(FastLogTest, FastModeStampsOnlyWhatIsNew) {
   EXPECT_EQ(FileBytes("/files/FILES.PNX"), IndexRecord("B.ZIP") + IndexRecord("C.ZIP"));
 }
 
+// What a run changed in the files of a directory, from the host's journal.
+Lines ChangesUnder(const std::string& dir) {
+  Lines changes;
+  for (const std::string& entry : MemoryHost.Journal) {
+    if (entry.find(" " + dir + "/") != std::string::npos) changes.push_back(entry);
+  }
+  return changes;
+}
+
+// A directory in which nothing changed is not written at all, also past the
+// entries the index keeps in memory; one where entries were only dropped is
+// rebuilt without the companion file, and a new name after the first 300
+// lands in the rebuilt index with all the old ones.
+TEST_F(FastLogTest, NothingIsWrittenWhereNothingChanged) {
+  std::string index;
+  for (int i = 0; i < 305; ++i) {
+    const std::string name = "F" + std::to_string(1000 + i) + ".ZIP";
+    PutFile("/files/" + name, "");
+    index += IndexRecord(name);
+  }
+  PutFile("/files/" + std::string(20, 'L') + ".ZIP", "");
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  ASSERT_EQ(CommandLines().size(), 306u);
+  ASSERT_EQ(FileBytes("/files/FILES.PNX"), index);
+  ASSERT_TRUE(HasFile("/files/FILES.PNL"));
+
+  MemoryHost.Journal.clear();
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(), Lines{});
+  EXPECT_EQ(ChangesUnder("/files"), Lines{});
+
+  // A stamp that is already indexed (--stamp) writes nothing either.
+  MemoryHost.Journal.clear();
+  ASSERT_EQ(RunInMemory({"--stamp", "--config", "/bbs/PENNONIX.CTL", "/files/F1000.ZIP"}).ExitCode,
+            0);
+  EXPECT_EQ(ChangesUnder("/files"), Lines{});
+
+  DosErase("/files/F1302.ZIP");
+  MemoryHost.Journal.clear();
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(), Lines{});
+  const std::string dropped = index.substr(0, 302 * 13) + index.substr(303 * 13);
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), dropped);
+  for (const std::string& change : ChangesUnder("/files")) {
+    EXPECT_EQ(change.find("FILES.$$$"), std::string::npos) << change;
+  }
+
+  PutFile("/files/NEW.ZIP", "");
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(), Lines{Stamped("/files/NEW.ZIP")});
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), dropped + IndexRecord("NEW.ZIP", "IP"));
+  EXPECT_FALSE(HasFile("/files/FILES.$$$"));
+}
+
 TEST_F(FastLogTest, FailedPackerIsTriedAgainNextRun) {
   PutFile("/files/A.ZIP", "a");
   MemoryHost.OnCommand = [](const std::string&) { return 1; };
