@@ -196,12 +196,14 @@ int ExitWithin(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Whether the process waits in a poll now: the kernel names the call a
-// sleeping process is in.
-bool WaitsInPoll(pid_t pid) {
+// Whether the process waits in a poll with no packer running: the kernel
+// names the call a sleeping process is in, and its children. A poll while a
+// packer runs is the wait for the packer, not for the log.
+bool WaitsInPollForAFile(pid_t pid) {
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
   std::istringstream call(ReadFile("/proc/" + std::to_string(pid) + "/syscall"));
   long number = -1;
-  return call >> number && number == SYS_ppoll;
+  return call >> number && number == SYS_ppoll && ReadFile(task + "/children").empty();
 }
 
 // How many bytes the process has read so far.
@@ -262,7 +264,7 @@ TEST_F(LimitsTest, BreakWhileTheLogBlocksEndsTheRunInOrder) {
     const bool blocked = WaitUntil(
         [&] {
           return ioctl(reader, FIONREAD, &pending) == 0 && pending > capacity * 3 / 4 &&
-                 WaitsInPoll(pid);
+                 WaitsInPollForAFile(pid);
         },
         std::chrono::seconds(120));
     if (!blocked) ExitWithin(pid, std::chrono::milliseconds(0));
