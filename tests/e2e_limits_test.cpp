@@ -4,19 +4,18 @@
 // while the program reads or writes something that takes long.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <sys/ioctl.h>
 #include <chrono>
 #include <filesystem>
-
 #include <sstream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/expected.h"
 #include "tests/testsupport.h"
