@@ -27,6 +27,7 @@ constexpr int kPathNotFound = 3;
 
 const char* const kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
 const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
+const char* const kIndexRebuilt = "INDEX REBUiLT";
 
 // One named file on its way.
 struct NamedFileRecord {
@@ -157,7 +158,9 @@ void EndOnBreak() {
 // In fast mode the stamped name goes into the directory's index when the
 // directory has one, or gets one as an area of the file-area list. False
 // when that index cannot be used: the file is then left alone, as the pass
-// leaves such an area.
+// leaves such an area. An index file that is not whole records is said and
+// logged as the pass does: the file is stamped as if the directory had no
+// index, and the index is rebuilt whole.
 bool OpenIndex() {
   if (!RunSettings.FastMode) return true;
   uint16_t attributes = 0;
@@ -170,6 +173,12 @@ bool OpenIndex() {
     return false;
   }
   gFile.IndexOpen = true;
+  if (const char* damaged = DamagedIndexFile()) {
+    const std::string line = std::string(kIndexRebuilt) + " [" + gFile.Dir + damaged + "]";
+    NoteRunProblem(line);
+    if (RunSettings.LogLevel > 0) LogLine(line);
+    DosPrintLine(gFile.Arg + ": " + line);
+  }
   return true;
 }
 

@@ -326,6 +326,54 @@ TEST_F(StampTest, AnAreaHeldForAMinuteIsBusy) {
   EXPECT_EQ(ReadFile(Area() + "/UPLOAD.ZIP").find(kBannerText), std::string::npos);
 }
 
+// An index file that an uploader made (a name the board's users may take)
+// and that is not whole records: the file is stamped as if the directory
+// had no index, the line of the pass is said and logged, and the index is
+// written whole, with the names it held that can be read no more left out.
+TEST_F(StampTest, ADamagedIndexIsSaidAndRebuilt) {
+  const struct {
+    const char* File;
+    std::string Bytes;
+  } cases[] = {
+      {"FILES.PNX", "x"},
+      {"FILES.PNX", std::string("\x0d") + std::string(12, 'A')},  // a length above 12
+      {"FILES.PNL", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + HexBytes(c.Bytes));
+    fs::remove_all(Area());
+    fs::create_directories(Area());
+    fs::remove(Log());
+    MakeArchive("UPLOAD.ZIP");
+    WriteFile(Area() + "/" + c.File, c.Bytes);
+    WriteConfig("ARC   ZIP =ZIPCOMMENT\r\n", true);
+    const std::string line = "INDEX REBUiLT [" + Area() + "/" + c.File + "]";
+    for (const char* options : {"", "--quiet"}) {
+      SCOPED_TRACE(options);
+      const RunResult run = Stamp("UPLOAD.ZIP", false, options);
+      EXPECT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
+      const std::string said = "UPLOAD.ZIP: " + line + "\n";
+      EXPECT_EQ(run.Output, *options == '\0' ? said + "UPLOAD.ZIP: stamped\n" : said);
+      EXPECT_NE(ReadFile(Log()).find(line + "\r\n"), std::string::npos) << ReadFile(Log());
+      ExpectStamped("UPLOAD.ZIP");
+      // One record; the bytes after the name carry no meaning.
+      const std::string index = ReadFile(Area() + "/FILES.PNX");
+      EXPECT_EQ(index.size(), 13u);
+      EXPECT_EQ(index.substr(0, 11), std::string("\x0a") + "UPLOAD.ZIP") << HexBytes(index);
+      EXPECT_FALSE(fs::exists(Area() + "/FILES.PNL"));
+      EXPECT_FALSE(fs::exists(Area() + "/FILES.$$$"));
+      // Whole now: the next stamp says nothing of it.
+      const RunResult next = Stamp("UPLOAD.ZIP", false, "--quiet");
+      EXPECT_EQ(next.ExitCode, 0);
+      EXPECT_EQ(next.Output, "");
+      // Damaged again for the quiet round.
+      WriteFile(Area() + "/" + c.File, c.Bytes);
+      fs::remove(Area() + "/UPLOAD.ZIP");
+      MakeArchive("UPLOAD.ZIP");
+    }
+  }
+}
+
 // A board's upload hook passes the uploaded file's path as one argument; a
 // name with blanks and shell characters is the file it names and nothing
 // else runs.
