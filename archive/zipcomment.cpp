@@ -299,7 +299,7 @@ void PutBack(const Archive& archive) {
   DosFlush(archive.Handle);
 }
 
-ZipStampResult WriteComment(const Archive& archive, bool dryRun) {
+ZipStampResult WriteComment(const Archive& archive, bool examineOnly) {
   const uint8_t* old = &archive.Tail[archive.Record + kEndRecordSize];
   const size_t length = ZipBanner.size();
   if (length == archive.CommentLength && std::equal(old, old + length, Bytes(ZipBanner))) {
@@ -315,7 +315,7 @@ ZipStampResult WriteComment(const Archive& archive, bool dryRun) {
       end.end()) {
     return ZipError(kZipFalseEndRecord);
   }
-  if (dryRun) return {};
+  if (examineOnly) return {};
   const int64_t lengthAt = RecordAt(archive) + 20;
   int error = 0;
   if (archive.LengthMissing) {
@@ -402,22 +402,22 @@ std::string ZipCommentCommandFor(const std::string& archive) {
 // No other process may have the archive open while it is read and written:
 // an upload still arriving is not whole, and a download would meet a
 // half-written end.
-ZipStampResult StampOpenZip(DosHandle file, bool dryRun) {
+ZipStampResult StampOpenZip(DosHandle file, bool examineOnly) {
   Archive archive;
   archive.Handle = file;
-  if (!dryRun && DosHoldFile(file) == kDosFileInUse) return DosError(kDosFileInUse);
+  if (!examineOnly && DosHoldFile(file) == kDosFileInUse) return DosError(kDosFileInUse);
   ZipStampResult result = ReadEnd(archive);
   if (!Failed(result)) result = FindEndRecord(archive);
   if (!Failed(result)) result = CheckDirectory(archive);
-  if (!Failed(result)) result = WriteComment(archive, dryRun);
-  if (!dryRun) DosReleaseFile(file);
+  if (!Failed(result)) result = WriteComment(archive, examineOnly);
+  if (!examineOnly) DosReleaseFile(file);
   return result;
 }
 
-ZipStampResult StampZipComment(const std::string& path, bool dryRun) {
+ZipStampResult StampZipComment(const std::string& path, bool examineOnly) {
   DosHandle file = -1;
   if (int error = DosOpenFile(path, DosAccess::Update, file)) return DosError(error);
-  ZipStampResult result = StampOpenZip(file, dryRun);
+  ZipStampResult result = StampOpenZip(file, examineOnly);
   const int closed = DosClose(file);
   if (closed != 0 && !Failed(result)) result = DosError(closed);
   return result;

@@ -60,9 +60,10 @@ std::string ZipCommentCommandFor(const std::string& archive);
 
 // Puts ZipBanner into the comment of the archive at the path. An archive
 // that is not whole at its end is left as it is; a write that fails is
-// undone as far as it can be. A dry run opens and examines the archive as a
-// run does and gives the same answer, but writes nothing.
-ZipStampResult StampZipComment(const std::string& path, bool dryRun = false);
+// undone as far as it can be. Examining only (`examineOnly`, what the dry
+// run asks), it opens and examines the archive as a stamp does and gives the
+// same answer, but writes nothing.
+ZipStampResult StampZipComment(const std::string& path, bool examineOnly = false);
 // The same on an archive open for writing in place (DosAccess::Update),
 // which stays open.
-ZipStampResult StampOpenZip(DosHandle file, bool dryRun = false);
+ZipStampResult StampOpenZip(DosHandle file, bool examineOnly = false);
