@@ -213,6 +213,23 @@ bool HasPacker() {
   return false;
 }
 
+// The file with its directory's lock held: its index, its packers, and the
+// log's heading of the directory closed again.
+void StampInLockedArea() {
+  AreaHeaderOpen = false;
+  if (!OpenIndex()) return;
+  // Without an index to take the name, the file is stamped as outside fast
+  // mode.
+  const bool fastMode = RunSettings.FastMode;
+  RunSettings.FastMode = fastMode && gFile.IndexOpen;
+  StampWithPackers();
+  RunSettings.FastMode = fastMode;
+  EndOnBreak();
+  if (gFile.IndexOpen) RebuildIndex();
+  gFile.IndexOpen = false;
+  if (AreaHeaderOpen) LogLine("\xC0--");
+}
+
 void StampNamedFile(const std::string& arg) {
   EndOnBreak();
   SplitNamedFile(arg);
@@ -232,19 +249,7 @@ void StampNamedFile(const std::string& arg) {
                    LongToStr(kLockWaitSeconds) + " seconds)");
     return;
   }
-  AreaHeaderOpen = false;
-  if (OpenIndex()) {
-    // Without an index to take the name, the file is stamped as outside
-    // fast mode.
-    const bool fastMode = RunSettings.FastMode;
-    RunSettings.FastMode = fastMode && gFile.IndexOpen;
-    StampWithPackers();
-    RunSettings.FastMode = fastMode;
-    EndOnBreak();
-    if (gFile.IndexOpen) RebuildIndex();
-    gFile.IndexOpen = false;
-    if (AreaHeaderOpen) LogLine("\xC0--");
-  }
+  StampInLockedArea();
   DosUnlockArea();
 }
 

@@ -77,6 +77,25 @@ void CheckRunSettings() {
   }
 }
 
+// --check, --dry-run and --stamp report in lines and leave the screen
+// unused; --quiet prints the final screen only after trouble.
+void UseScreenOfMode() {
+  if (ReportsInLines()) {
+    DosSetScreenUse(DosScreenUse::Unused);
+  } else if (CommandLine.Quiet) {
+    DosSetScreenUse(DosScreenUse::Quiet);
+  }
+}
+
+// The settings that the configuration file sets, before it is read.
+void StartRunSettings() {
+  RunSettings.FastMode = false;
+  RunSettings.UseAreaList = false;
+  RunSettings.LogLevel = 0;
+  RunSettings.LogOverwrite = true;
+  RunSettings.LogPath.clear();
+}
+
 }  // namespace
 
 void ReadConfig() {
@@ -100,20 +119,10 @@ void RunPennonix(int argc, char** argv) {
   ReadCommandLine();
   if (CommandLine.Help) PrintHelp();
   if (CommandLine.Version) PrintVersion();
-  if (ReportsInLines()) {
-    DosSetScreenUse(DosScreenUse::Unused);
-  } else if (CommandLine.Quiet) {
-    DosSetScreenUse(DosScreenUse::Quiet);
-  }
-
+  UseScreenOfMode();
   DosSetTextAttr(0x0F);
   DosClearScreen();
-
-  RunSettings.FastMode = false;
-  RunSettings.UseAreaList = false;
-  RunSettings.LogLevel = 0;
-  RunSettings.LogOverwrite = true;
-  RunSettings.LogPath.clear();
+  StartRunSettings();
 
   if (CommandLine.Check) RunCheck();
   ReadConfig();
