@@ -6,6 +6,7 @@
 // the two never stand side by side.
 #include "archive/nameset.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -93,8 +94,24 @@ uint32_t Store(std::string_view name) {
 
 }  // namespace
 
+// The first block and a table of the first size are kept for the next
+// directory, emptied: most directories need no more, and need not make
+// (and clear) them again. Anything larger is let go.
 void ClearNameSet() {
+  if (gSet.Blocks.empty()) {
+    gSet = NameSetRecord();
+    return;
+  }
+  std::unique_ptr<uint8_t[]> first = std::move(gSet.Blocks.front());
+  std::memset(first.get(), 0, gSet.Blocks.size() == 1 ? gSet.Used : kBlockSize);
+  std::vector<uint32_t> table;
+  if (gSet.Table.size() == kFirstTableSize) {
+    table = std::move(gSet.Table);
+    std::fill(table.begin(), table.end(), 0);
+  }
   gSet = NameSetRecord();
+  gSet.Blocks.push_back(std::move(first));
+  gSet.Table = std::move(table);
 }
 
 void AddToNameSet(const std::string& name) {

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string>
 
-// Forgets every name and gives the memory back.
+// Forgets every name. The memory a small set needs is kept for the next
+// one; the rest is given back.
 void ClearNameSet();
 // Adds a name of 1 to 255 bytes unless the set holds it already.
 void AddToNameSet(const std::string& name);

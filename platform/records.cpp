@@ -18,22 +18,26 @@ namespace {
 constexpr size_t kRecordBufferSize = 65536;
 
 // Reads the buffer full from the current position on (less at the end). A
-// long read is made of many of these, and each looks for a break.
-int Refill(FileSlot& file) {
+// read that gives less than was asked for has met the end for now: once the
+// buffer holds the `wanted` bytes, the fill ends there instead of asking
+// again for what is not there. A long read is made of many of these, and
+// each looks for a break.
+int Refill(FileSlot& file, size_t wanted) {
   CheckBreak();
   file.ReadStart = file.Position;
   file.Len = 0;
   while (file.Len < file.Buffer.size()) {
+    const size_t asked = file.Buffer.size() - file.Len;
     size_t got = 0;
-    const int error =
-        HostRead(file.Fd, file.Buffer.data() + file.Len, file.Buffer.size() - file.Len,
-                 file.ReadStart + static_cast<int64_t>(file.Len), got);
+    const int error = HostRead(file.Fd, file.Buffer.data() + file.Len, asked,
+                               file.ReadStart + static_cast<int64_t>(file.Len), got);
     if (error != 0) {
       file.Len = 0;
       return error;
     }
     if (got == 0) break;
     file.Len += got;
+    if (got < asked && file.Len >= wanted) break;
   }
   return 0;
 }
@@ -109,7 +113,7 @@ int DosRecordEof(DosHandle handle, bool& eof) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (Buffered(*file) == 0) {
-    if (int error = Refill(*file)) return NoteFailure(*file, error);
+    if (int error = Refill(*file, 1)) return NoteFailure(*file, error);
   }
   eof = Buffered(*file) == 0;
   return 0;
@@ -133,7 +137,7 @@ int DosReadRecords(DosHandle handle, uint8_t* records, int count) {
   for (size_t left = static_cast<size_t>(count); left > 0;) {
     const size_t size = std::min(left, perFill) * record;
     if (Buffered(*file) < size) {
-      if (int error = Refill(*file)) return NoteFailure(*file, error);
+      if (int error = Refill(*file, size)) return NoteFailure(*file, error);
       if (file->Len < size) {
         file->Position += static_cast<int64_t>(file->Len);  // the piece is used up
         return NoteFailure(*file, 100);

@@ -42,6 +42,28 @@ TEST(NameSet, HoldsManyNamesOfEveryLengthInTheirOrder) {
   EXPECT_FALSE(NextInNameSet(cursor, name));
 }
 
+// Each directory's set starts empty, whatever the one before held: a few
+// names (their block and table are kept for the next set) or many (more
+// blocks, a larger table).
+TEST(NameSet, ASetAfterAClearedOneHoldsOnlyItsOwnNames) {
+  for (int before : {1, 3, 200, 30000}) {
+    SCOPED_TRACE(before);
+    ClearNameSet();
+    for (int i = 0; i < before; ++i) AddToNameSet("OLD" + std::to_string(i) + ".ZIP");
+    ClearNameSet();
+    const std::vector<std::string> names = {"A.ZIP", "OLD0.ZI", "B.ARJ"};
+    for (const std::string& name : names) AddToNameSet(name);
+    for (int i = 0; i < before; ++i) EXPECT_FALSE(NameSetHolds("OLD" + std::to_string(i) + ".ZIP"));
+    for (const std::string& name : names) EXPECT_TRUE(NameSetHolds(name)) << name;
+    uint32_t cursor = 0;
+    std::string name;
+    std::vector<std::string> listed;
+    while (NextInNameSet(cursor, name)) listed.push_back(name);
+    EXPECT_EQ(listed, names);
+  }
+  ClearNameSet();
+}
+
 TEST(NameSet, NamesOfNoLengthOrTooLongAreNotHeld) {
   ClearNameSet();
   AddToNameSet("");

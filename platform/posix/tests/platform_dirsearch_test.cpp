@@ -140,12 +140,29 @@ TEST(DirSearchTest, ADirectoryRemovedDuringTheSearchEndsIt) {
   EXPECT_EQ(result, 18);
 }
 
+// More entries than one read of the directory gives; two searches of one
+// directory at once (the pass's search and a count of the names while the
+// index is read) each find every name, by its path and in the area.
 TEST(DirSearchTest, ManyEntries) {
   TempDir scratch;
   for (int i = 0; i < 3000; ++i) WriteFile(scratch.Path("F" + std::to_string(i) + ".ZIP"), "");
   int end = 0;
   EXPECT_EQ(FindAll(scratch.Dir(), end).size(), 3000u);
   EXPECT_EQ(end, 18);
+  for (bool inArea : {false, true}) {
+    SCOPED_TRACE(inArea ? "in the area" : "by its path");
+    if (inArea) {
+      ASSERT_EQ(DosLockArea(scratch.Dir()), 0);
+    }
+    DosSearch outer;
+    ASSERT_EQ(DosFindFirst(scratch.Dir() + "*.*", kAttrArchive, outer), 0);
+    size_t outerFound = 1;
+    for (int i = 0; i < 1000 && DosFindNext(outer) == 0; ++i) ++outerFound;
+    EXPECT_EQ(FindAll(scratch.Dir(), end).size(), 3000u);
+    while (DosFindNext(outer) == 0) ++outerFound;
+    EXPECT_EQ(outerFound, 3000u);
+    if (inArea) DosUnlockArea();
+  }
 }
 
 }  // namespace
