@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,11 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "config/texthelpers.h"
 #include "platform/dosservices.h"
@@ -1150,6 +1156,170 @@ TEST_F(WineTest, AnIndexLockedByAnotherProgramLeavesTheAreaAlone) {
     EXPECT_EQ(ReadFile(busy + "/A.ZIP"), "abanner\r\n");
     EXPECT_EQ(ReadFile(busy + "/DONE.ZIP"), "done");
   }
+}
+
+// ---- Areas worked through one handle -----------------------------------------
+
+// What a directory holds: each name with its size, mode and times, then its
+// bytes. The times come first, since reading a file may change its access
+// time.
+std::string Snapshot(const fs::path& dir) {
+  std::string listing;
+  RunShell(
+      "cd " + ShellQuote(dir) + " && find . -mindepth 1 -printf '%P %y %s %m %T@ %A@\\n' | sort",
+      &listing);
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    listing += entry.path().filename().string() + ":";
+    // Read without touching the access time where the file system would.
+    int fd = open(entry.path().c_str(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+    if (fd < 0) fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;) {
+      listing.append(buffer, static_cast<size_t>(got));
+    }
+    if (fd >= 0) close(fd);
+    listing += "\n";
+  }
+  return listing;
+}
+
+// Swaps a directory for a symbolic link to another one at the moment the
+// `at`-th file or directory in it is opened (the directory itself counts),
+// as a local user who owns its parent can. The watch follows the directory
+// that was there, so later opens in it count too.
+class AreaSwapper {
+ public:
+  AreaSwapper(fs::path area, fs::path moved, fs::path other, int at)
+      : area_(std::move(area)), moved_(std::move(moved)), other_(std::move(other)), at_(at) {
+    watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch_ >= 0 && inotify_add_watch(watch_, area_.c_str(), IN_OPEN) >= 0) {
+      racer_ = std::thread([this] { Race(); });
+    }
+  }
+  ~AreaSwapper() { Stop(); }
+  // Ends the watch; true when the swap was made.
+  bool Stop() {
+    stop_ = true;
+    if (racer_.joinable()) racer_.join();
+    if (watch_ >= 0) close(watch_);
+    watch_ = -1;
+    return swapped_;
+  }
+  bool Watching() const { return racer_.joinable(); }
+
+ private:
+  void Race() {
+    int seen = 0;
+    alignas(inotify_event) char events[4096];
+    while (!stop_) {
+      pollfd wait = {watch_, POLLIN, 0};
+      if (poll(&wait, 1, 50) <= 0) continue;
+      const ssize_t got = read(watch_, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if ((event->mask & IN_OPEN) != 0 && ++seen == at_) {
+          std::error_code ignored;
+          fs::rename(area_, moved_, ignored);
+          fs::create_directory_symlink(other_, area_, ignored);
+          swapped_ = !ignored;
+          return;
+        }
+      }
+    }
+  }
+
+  fs::path area_;
+  fs::path moved_;
+  fs::path other_;
+  int at_;
+  int watch_ = -1;
+  std::atomic<bool> stop_{false};
+  bool swapped_ = false;
+  std::thread racer_;
+};
+
+// The area is swapped for a symbolic link to another directory while the
+// run works on it, at another moment in each try: after the area's own
+// open, the search's, an index file's, an archive's. Whatever the run does
+// after the area began (the search, the index files and their temporary
+// files, the in-place writer and KEEPDATE, the erase of a killed run's
+// file, the lock) stays in the directory it opened: the other directory
+// keeps every name, byte and date. The rebuild's rename is refused when
+// the area's path no longer names its directory (wine takes it by the
+// path), so a run may end there with a run-time error.
+TEST_F(WineTest, AnAreaSwappedForALinkLeavesTheOtherDirectoryAlone) {
+  constexpr int kTries = 24;
+  WritePayload(root_);
+  const std::string model = Zip("MODEL.ZIP");
+  const fs::path area = root_ / "par/area";
+  const fs::path moved = root_ / "par/moved";
+  const fs::path other = root_ / "other";
+  const std::vector<std::string> archives = {"A.ZIP", "B.ZIP", "C.ZIP",
+                                             "AN ARCHIVE WITH A LONG NAME.ZIP"};
+  WriteFile(root_ / "AREAS.CTL", ForWindows("DOWNLOAD $D/par/area\r\n"));
+  const std::string config =
+      "ARC   ZIP =ZIPCOMMENT\r\nKEEPDATE\r\nFASTER\r\nFILEAREACTL $D/AREAS.CTL\r\n"
+      "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 2\r\n";
+  int swaps = 0;
+  for (int at = 1; at <= kTries; ++at) {
+    SCOPED_TRACE("swapped at open " + std::to_string(at));
+    fs::remove_all(root_ / "par");
+    fs::remove_all(other);
+    fs::create_directories(area);
+    fs::create_directories(other);
+    for (const std::string& name : archives) {
+      fs::copy_file(model, area / name);
+      fs::copy_file(model, other / name);
+    }
+    // A record of an archive that is gone (the index is rebuilt) and a file
+    // that a killed run left (it is erased); the other directory has index
+    // files of its own. (Not the names of the rebuild's new files: wine
+    // renames one by the path it had when it was made, and the check that
+    // the area's path still names the area comes just before that.)
+    WriteFile(area / "FILES.PNX", IndexRecord("GONE.ZIP"));
+    WriteFile(area / "FILES.$$$", IndexRecord("KILLED.ZIP"));
+    for (const char* name : {"FILES.PNX", "FILES.$$$"}) {
+      WriteFile(other / name, IndexRecord("OTHER.ZIP"));
+    }
+    WriteFile(other / "FILES.PNL",
+              "\x1F"
+              "AN ARCHIVE WITH A LONG NAME.ZIP");
+    ASSERT_EQ(RunShell("touch -m -d @981173106 " + ShellQuote(other) + "/* && touch -a -d " +
+                       "@1012608000 " + ShellQuote(other) + "/* " + ShellQuote(other)),
+              0);
+    const std::string before = Snapshot(other);
+    AreaSwapper swapper(area, moved, other, at);
+    ASSERT_TRUE(swapper.Watching());
+    const RunResult run = Windows(config);
+    swaps += swapper.Stop();
+    EXPECT_EQ(Snapshot(other), before) << Log();
+    EXPECT_NE(run.ExitCode, 255) << run.Output;
+  }
+  // Most tries swapped while the run was still at work.
+  EXPECT_GE(swaps, kTries / 2);
+}
+
+// A symbolic link to a directory (what wine shows for a junction, which it
+// cannot make) under an archive's name is a directory: it is not reported,
+// and nothing in the directory it leads to is touched.
+TEST_F(WineTest, ALinkToADirectoryUnderAnArchiveNameIsLeftOut) {
+  WritePayload(root_);
+  const fs::path other = root_ / "other";
+  fs::create_directories(other);
+  const std::string model = Zip("A.ZIP");
+  fs::copy_file(model, other / "INSIDE.ZIP");
+  fs::create_directory_symlink(other, Files() + "/J.ZIP");
+  ASSERT_EQ(RunShell("touch -m -d @981173106 " + ShellQuote(other) + "/* " + ShellQuote(other)), 0);
+  const std::string before = Snapshot(other);
+  const RunResult run =
+      Windows("ARC   ZIP =ZIPCOMMENT\r\nFASTER\r\nLOGFILE $D/RUN.LOG\r\nLOGLEVEL 2\r\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(Snapshot(other), before);
+  EXPECT_NE(Log().find("  CHANGED AND iNDEXED A.ZIP\r\n"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("J.ZIP"), std::string::npos) << Log();
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("A.ZIP"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // areafiles.cpp: the files the program reads and writes in download areas,
-// where strangers put files, and the state of open files. The name itself is
-// opened, never the target of a link (a reparse point), and the file must be
-// a regular file on a disk with that one name, which no other process holds
-// a byte-range lock on.
+// where strangers put files, and the state of open files. A file of the area
+// that is being worked is opened through the area's directory handle. The
+// name itself is opened, never the target of a link (a reparse point), and
+// the file must be a regular file on a disk with that one name, which no
+// other process holds a byte-range lock on.
 #include <string>
 
 #include "platform/win32/win32host.h"
@@ -47,13 +48,14 @@ bool LockWhole(HANDLE file) {
 }  // namespace
 
 int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
-  const std::wstring wide = Win32Wide(path);
-  if (wide.empty()) return 2;
+  Win32Place place;
+  if (int error = Win32FindPlace(path, place)) return error;
+  if (place.Name.empty()) return 2;
   const bool writes = mode != HostOpenMode::Read;
   const DWORD access = writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  HANDLE file = CreateFileW(wide.c_str(), access, kShareAll, nullptr, Win32Disposition(mode),
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  const DWORD opened = GetLastError();  // ERROR_ALREADY_EXISTS: OPEN_ALWAYS found the file
+  DWORD opened = 0;  // ERROR_ALREADY_EXISTS: OPEN_ALWAYS found the file
+  HANDLE file = Win32CreateFile(place, access, kShareAll, Win32Disposition(mode),
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, opened);
   if (file == INVALID_HANDLE_VALUE) {
     if (opened == ERROR_FILE_EXISTS || opened == ERROR_ALREADY_EXISTS) return kNameTaken;
     return Win32ErrorCode(opened);
@@ -80,17 +82,19 @@ int HostOpenPlainFile(const std::string& path, HostOpenMode mode, HostFd& fd) {
 // GetFileType is not asked, because under wine it counts as a read and
 // changes the access time that KEEPDATE gives back.
 int HostOpenAreaFile(const std::string& path, bool write, HostFd& fd) {
-  const std::wstring wide = Win32Wide(path);
-  if (wide.empty()) return 2;
+  Win32Place place;
+  if (int error = Win32FindPlace(path, place)) return error;
+  if (place.Name.empty()) return 2;
   const DWORD access =
       write ? GENERIC_READ | GENERIC_WRITE : FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
   // The in-place writer's open denies writers: an archive that another
   // process writes (an upload still arriving) gives a sharing violation
   // (32), and none can begin while the writer works.
   const DWORD share = write ? FILE_SHARE_READ | FILE_SHARE_DELETE : kShareAll;
-  HANDLE file = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Win32LastError();
+  DWORD error = 0;
+  HANDLE file = Win32CreateFile(place, access, share, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, error);
+  if (file == INVALID_HANDLE_VALUE) return Win32ErrorCode(error);
   BY_HANDLE_FILE_INFORMATION info;
   const bool plain = GetFileInformationByHandle(file, &info) &&
                      (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1 &&
@@ -152,13 +156,15 @@ int HostSetFileTimes(HostFd fd, const DosFileState& state) {
 // Before a packer: an open of the archive that denies writers fails while
 // another process has it open for writing. It is closed at once, since the
 // packer itself must be able to write the archive; the in-place writer's
-// own open denies writers already.
+// own open denies writers already. The open is of the file the handle
+// holds, whatever its name names by now.
 int HostHoldFile(HostFd fd, bool write) {
   if (write) return 0;
-  HANDLE check = ReOpenFile(reinterpret_cast<HANDLE>(fd), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+  DWORD error = 0;
+  HANDLE check =
+      Win32ReopenFile(Win32Handle(fd), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, error);
   if (check == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_SHARING_VIOLATION ? kDosFileInUse : 0;
+    return error == ERROR_SHARING_VIOLATION ? kDosFileInUse : 0;
   }
   CloseHandle(check);
   return 0;
@@ -172,7 +178,12 @@ bool HostHoldBroken(HostFd) {
   return false;
 }
 
-// Commands run with the program's own rights here.
-bool HostMayHandToPacker(const std::string&, HostFd) {
-  return true;
+// Commands run with the program's own rights here, and a packer gets the
+// archive's path: it must name the archive that was opened and checked, in
+// the directory that the area's handle holds, as the packer starts.
+bool HostMayHandToPacker(const std::string& path, HostFd archive) {
+  Win32Place place;
+  if (Win32FindPlace(path, place) != 0) return false;
+  if (place.Root == nullptr) return true;
+  return Win32AreaStillNamed() && Win32PathNamesFile(path, Win32Handle(archive));
 }

@@ -1,9 +1,11 @@
 // dirsearch.cpp: the directory search of the host. Reads the directory
-// entry by entry and reports the plain files: no directories, devices,
-// hidden or system files, and no names that begin with a dot. The long name
-// is reported, never its 8.3 alias. A symbolic link is reported only when it
-// leads to a file on a disk and has that file's owner or belongs to the user
-// running the program.
+// entry by entry, through a handle of its own (the area's directory is
+// opened through the area's handle), and reports the plain files: no
+// directories (junctions among them), devices, hidden or system files, and
+// no names that begin with a dot. The long name is reported, never its 8.3
+// alias. A symbolic link is reported only when it leads to a file on a disk
+// and has that file's owner or belongs to the user running the program.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,13 +18,18 @@ namespace {
 constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
 
-// FindFirstFileW hands over the first entry with the search; it waits in
-// Entry until it is looked at.
+// Entries come a buffer full at a time; Next is the offset of the next one
+// in it, or kNone when the buffer is used up.
+constexpr size_t kEntryBuffer = 64 * 1024;
+constexpr size_t kNone = SIZE_MAX;
+
 struct OpenSearch {
-  HANDLE Find = INVALID_HANDLE_VALUE;
-  WIN32_FIND_DATAW Entry{};
-  bool EntryWaiting = false;
-  std::wstring Dir;  // with its closing separator
+  HANDLE Dir = INVALID_HANDLE_VALUE;
+  HANDLE Area = nullptr;  // the area's handle, when this is the area
+  std::wstring Path;      // else the directory with its closing separator
+  std::vector<uint64_t> Entries = std::vector<uint64_t>(kEntryBuffer / sizeof(uint64_t));
+  size_t Next = kNone;
+  bool Restart = true;
 };
 
 OpenSearch* Open(HostSearch search) {
@@ -64,20 +71,20 @@ std::vector<std::vector<uint8_t>> OwnSids() {
   return sids;
 }
 
-HANDLE OpenForOwner(const std::wstring& path, DWORD flags) {
-  return CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+HANDLE OpenForOwner(const Win32Place& place, DWORD flags) {
+  DWORD error = 0;
+  return Win32CreateFile(place, READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                         flags | FILE_FLAG_BACKUP_SEMANTICS, error);
 }
 
 // The link rule for a symbolic link: it leads to a file on a disk, and the
 // link has that file's owner or belongs to the user running the program.
-bool LinkMayBeFollowed(const std::wstring& path) {
-  HANDLE link = OpenForOwner(path, FILE_FLAG_OPEN_REPARSE_POINT);
+bool LinkMayBeFollowed(const Win32Place& place) {
+  HANDLE link = OpenForOwner(place, FILE_FLAG_OPEN_REPARSE_POINT);
   if (link == INVALID_HANDLE_VALUE) return false;
   const std::vector<uint8_t> linkOwner = OwnerOf(link);
   CloseHandle(link);
-  HANDLE target = OpenForOwner(path, 0);
+  HANDLE target = OpenForOwner(place, 0);
   if (target == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool file = GetFileType(target) == FILE_TYPE_DISK &&
@@ -94,19 +101,41 @@ bool LinkMayBeFollowed(const std::wstring& path) {
   return false;
 }
 
-bool IsSymbolicLink(const WIN32_FIND_DATAW& entry) {
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-         entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+// The file system gives a reparse point's tag where the size of the
+// extended attributes would be.
+bool IsSymbolicLink(const FILE_ID_BOTH_DIR_INFO& entry) {
+  return (entry.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         entry.EaSize == IO_REPARSE_TAG_SYMLINK;
 }
 
 // The name as UTF-8, or false for an entry that is not reported. A name
 // that UTF-8 cannot hold (half a character) is reported with a "?" in its
 // place, which no Windows name holds, so that it is left out and said so.
-bool Wanted(const std::wstring& dir, const WIN32_FIND_DATAW& entry, std::string& name) {
-  if ((entry.dwFileAttributes & kNotPlain) != 0) return false;
-  if (entry.cFileName[0] == L'.') return false;
-  if (IsSymbolicLink(entry) && !LinkMayBeFollowed(dir + entry.cFileName)) return false;
-  Win32Narrow(entry.cFileName, name);
+bool Wanted(const OpenSearch& search, const FILE_ID_BOTH_DIR_INFO& entry, std::string& name) {
+  if ((entry.FileAttributes & kNotPlain) != 0) return false;
+  const std::wstring found(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
+  if (found.empty() || found[0] == L'.') return false;
+  if (IsSymbolicLink(entry)) {
+    const Win32Place place = search.Area != nullptr ? Win32Place{search.Area, found}
+                                                    : Win32Place{nullptr, search.Path + found};
+    if (!LinkMayBeFollowed(place)) return false;
+  }
+  Win32Narrow(found, name);
+  return true;
+}
+
+// The next buffer full of entries; false at the end, also when the
+// directory went away.
+bool ReadEntries(OpenSearch& search) {
+  const FILE_INFO_BY_HANDLE_CLASS what =
+      search.Restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
+  search.Restart = false;
+  search.Next = kNone;
+  if (!GetFileInformationByHandleEx(search.Dir, what, search.Entries.data(),
+                                    static_cast<DWORD>(search.Entries.size() * sizeof(uint64_t)))) {
+    return false;
+  }
+  search.Next = 0;
   return true;
 }
 
@@ -133,40 +162,51 @@ bool IsDeviceName(const std::string& name) {
 }  // namespace
 
 // Pattern: the directory and "*.*", which matches every name on Windows.
+// The area's directory is opened anew through the area's handle.
 int HostOpenSearch(const std::string& pattern, HostSearch& search) {
+  const size_t separator = pattern.find_last_of("\\/:");
+  const std::string dir = separator == std::string::npos ? "" : pattern.substr(0, separator + 1);
+  HANDLE area = nullptr;
+  if (Win32AreaDirectory(dir, area) != 0) return 3;
   OpenSearch* open = new OpenSearch;
-  open->Find = FindFirstFileW(Win32Wide(pattern).c_str(), &open->Entry);
-  if (open->Find == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
+  open->Area = area;
+  open->Path = Win32Wide(dir);
+  DWORD error = 0;
+  const Win32Place place = area != nullptr ? Win32Place{area, std::wstring()}
+                                           : Win32Place{nullptr, dir.empty() ? L"." : open->Path};
+  open->Dir = Win32CreateFile(place, FILE_LIST_DIRECTORY, kShareAll, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, error);
+  if (open->Dir == INVALID_HANDLE_VALUE) {
+    delete open;
+    return 3;
+  }
+  if (!ReadEntries(*open)) {
+    const DWORD failed = GetLastError();
+    CloseHandle(open->Dir);
     delete open;
     // A directory without a single name (a drive's empty root) has nothing to
     // find; anything else means the directory cannot be searched.
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 18 : 3;
+    return failed == ERROR_FILE_NOT_FOUND || failed == ERROR_NO_MORE_FILES ? 18 : 3;
   }
-  open->EntryWaiting = true;
-  const std::wstring wide = Win32Wide(pattern);
-  const size_t separator = wide.find_last_of(L"\\/:");
-  open->Dir = separator == std::wstring::npos ? std::wstring() : wide.substr(0, separator + 1);
   search = reinterpret_cast<HostSearch>(open);
   return 0;
 }
 
-// FindNextFileW fails at the end, and when the directory went away.
 bool HostNextFound(HostSearch search, std::string& name) {
   OpenSearch* open = Open(search);
   for (;;) {
-    if (!open->EntryWaiting) {
-      if (!FindNextFileW(open->Find, &open->Entry)) return false;
-    }
-    open->EntryWaiting = false;
-    if (Wanted(open->Dir, open->Entry, name)) return true;
+    if (open->Next == kNone && !ReadEntries(*open)) return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(open->Entries.data());
+    const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + open->Next);
+    open->Next = entry.NextEntryOffset == 0 ? kNone : open->Next + entry.NextEntryOffset;
+    if (Wanted(*open, entry, name)) return true;
     CheckBreak();
   }
 }
 
 void HostCloseSearch(HostSearch search) {
   OpenSearch* open = Open(search);
-  FindClose(open->Find);
+  CloseHandle(open->Dir);
   delete open;
 }
 

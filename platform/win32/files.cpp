@@ -3,24 +3,19 @@
 // rename.
 #include <wchar.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dosservices.h"
 #include "platform/openfiles.h"
 #include "platform/win32/win32host.h"
 
+#include <winternl.h>  // after windows.h, which it builds on
+
 namespace {
 
 constexpr DWORD kMaxChunk = 1u << 30;  // bytes per ReadFile or WriteFile
-
-// A read-only file cannot be written or erased. Windows refuses this itself,
-// but not for every account on every file system; the check makes the rule
-// hold everywhere.
-bool IsReadOnly(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
 
 // The place of a read or write at an offset; nullptr for the current position.
 OVERLAPPED* At(int64_t offset, OVERLAPPED& place) {
@@ -41,13 +36,64 @@ DWORD Chunk(size_t length) {
   return length > kMaxChunk ? kMaxChunk : static_cast<DWORD>(length);
 }
 
+// What the name at the place is itself (a link as a link, not its target):
+// its attributes, or INVALID_FILE_ATTRIBUTES and the Windows error.
+DWORD AttributesAt(const Win32Place& place, DWORD& error) {
+  if (place.Root == nullptr) {
+    const DWORD found = GetFileAttributesW(place.Name.c_str());
+    error = GetLastError();
+    return found;
+  }
+  HANDLE file = Win32CreateFile(place, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, error);
+  if (file == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  error = known ? 0 : GetLastError();
+  CloseHandle(file);
+  return known ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+// A read-only file cannot be written or erased. Windows refuses this itself,
+// but not for every account on every file system; the check makes the rule
+// hold everywhere.
+bool IsReadOnly(const Win32Place& place) {
+  DWORD error = 0;
+  const DWORD attributes = AttributesAt(place, error);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// The rename of an open file to a name in the area's directory, by the
+// handles. (SetFileInformationByHandle's form of it is not in every Windows
+// the program meets.)
+struct RenameTo {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+
+int RenameInArea(HANDLE file, const Win32Place& target) {
+  std::vector<uint8_t> buffer(sizeof(RenameTo) + target.Name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<RenameTo*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = target.Root;
+  rename->FileNameLength = static_cast<ULONG>(target.Name.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, target.Name.data(), rename->FileNameLength);
+  IO_STATUS_BLOCK status{};
+  const NTSTATUS renamed = NtSetInformationFile(
+      file, &status, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+  return NT_SUCCESS(renamed) ? 0 : Win32ErrorCode(RtlNtStatusToDosError(renamed));
+}
+
 }  // namespace
 
 // The path is UTF-8.
 int HostOpen(const std::string& path, HostOpenMode mode, HostFd& fd) {
   const std::wstring wide = Win32Wide(path);
   if (wide.empty()) return 2;
-  if (mode != HostOpenMode::Read && IsReadOnly(wide)) return 5;
+  if (mode != HostOpenMode::Read && IsReadOnly(Win32Place{nullptr, wide})) return 5;
   const DWORD access = mode == HostOpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // A created file is opened whatever its attributes and then emptied, so a
   // hidden file is rewritten like any other.
@@ -140,31 +186,80 @@ int HostBadArgument() {
 
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
   CheckBreak();
-  const std::wstring wide = Win32Wide(path);
-  if (wide.empty()) return 2;
-  const DWORD found = GetFileAttributesW(wide.c_str());
-  if (found == INVALID_FILE_ATTRIBUTES) return Win32LastError();
+  Win32Place place;
+  if (int error = Win32FindPlace(path, place)) return error;
+  if (place.Name.empty()) return 2;
+  DWORD error = 0;
+  const DWORD found = AttributesAt(place, error);
+  if (found == INVALID_FILE_ATTRIBUTES) return Win32ErrorCode(error);
   // The DOS bits have the same values on Windows.
   attributes = static_cast<uint16_t>(
       found & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive));
   return 0;
 }
 
+namespace {
+
+// A file of the area is erased through the handle it is opened by. Wine
+// takes the erase (and a rename) by the path it saw at that open, so the
+// area's path must still name its directory.
+int Erase(const std::string& path) {
+  Win32Place place;
+  if (int error = Win32FindPlace(path, place)) return error;
+  if (place.Name.empty()) return 2;
+  if (place.Root == nullptr) {
+    if (IsReadOnly(place)) return 5;
+    return DeleteFileW(place.Name.c_str()) ? 0 : Win32LastError();
+  }
+  DWORD error = 0;
+  HANDLE file =
+      Win32CreateFile(place, DELETE, kShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, error);
+  if (file == INVALID_HANDLE_VALUE) return Win32ErrorCode(error);
+  BY_HANDLE_FILE_INFORMATION info;
+  int code = 0;
+  if (!GetFileInformationByHandle(file, &info)) {
+    code = Win32LastError();
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 || !Win32AreaStillNamed()) {
+    code = 5;
+  } else {
+    FILE_DISPOSITION_INFO erase{TRUE};
+    if (!SetFileInformationByHandle(file, FileDispositionInfo, &erase, sizeof erase)) {
+      code = Win32LastError();
+    }
+  }
+  CloseHandle(file);
+  return code;
+}
+
+int Rename(const std::string& from, const std::string& to) {
+  Win32Place source;
+  Win32Place target;
+  if (int error = Win32FindPlace(from, source)) return error;
+  if (int error = Win32FindPlace(to, target)) return error;
+  if (source.Name.empty() || target.Name.empty()) return 2;
+  if (IsReadOnly(target)) return 5;
+  if (source.Root == nullptr || target.Root == nullptr) {
+    return MoveFileExW(Win32Wide(from).c_str(), Win32Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? 0
+               : Win32LastError();
+  }
+  DWORD error = 0;
+  HANDLE file = Win32CreateFile(source, DELETE, kShareAll, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, error);
+  if (file == INVALID_HANDLE_VALUE) return Win32ErrorCode(error);
+  const int code = Win32AreaStillNamed() ? RenameInArea(file, target) : 5;
+  CloseHandle(file);
+  return code;
+}
+
+}  // namespace
+
 int DosErase(const std::string& path) {
   CheckBreak();
-  const std::wstring wide = Win32Wide(path);
-  if (wide.empty()) return 2;
-  if (IsReadOnly(wide)) return NoteFailure(path, 5);
-  return NoteFailure(path, DeleteFileW(wide.c_str()) ? 0 : Win32LastError());
+  return NoteFailure(path, Erase(path));
 }
 
 int DosRename(const std::string& from, const std::string& to) {
   CheckBreak();
-  const std::wstring wideFrom = Win32Wide(from);
-  const std::wstring wideTo = Win32Wide(to);
-  if (wideFrom.empty() || wideTo.empty()) return 2;
-  if (IsReadOnly(wideTo)) return NoteFailure(to, 5);
-  return NoteFailure(to, MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)
-                             ? 0
-                             : Win32LastError());
+  return NoteFailure(to, Rename(from, to));
 }

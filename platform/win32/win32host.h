@@ -66,3 +66,44 @@ bool Win32ToCodePage(const std::wstring& text, std::string& narrow);
 // Every letter upper-cased as the file system compares names (the invariant
 // table).
 std::wstring Win32Upcase(const std::wstring& text);
+
+// ---- The area being worked (areahandle.cpp) --------------------------------
+
+// Where a path is opened: a name relative to the directory handle of the
+// area that is being worked (the area's path and one name), or any other
+// path as it stands (no root).
+struct Win32Place {
+  HANDLE Root = nullptr;
+  std::wstring Name;
+};
+
+// Opens the directory of the area that begins, once, as its path is
+// written, and ends the area before it. 0, or the error code; nothing of an
+// area that could not be opened is found by its path instead.
+int Win32BeginArea(const std::string& dir);
+void Win32EndArea();
+// The volume serial number and file ID of the area's open directory; false
+// when no area is open.
+bool Win32AreaIdentity(DWORD& volume, uint64_t& index);
+// Where the path is to be opened: 0, or the error of the open of the area's
+// directory when the path is in an area that could not be opened.
+int Win32FindPlace(const std::string& path, Win32Place& place);
+// The handle of the area's directory when the path (with or without its
+// closing separator) is the area that is being worked, else nullptr; the
+// error of its open when that area could not be opened.
+int Win32AreaDirectory(const std::string& dir, HANDLE& area);
+// CreateFileW at the place: relative to the area's directory, or the path.
+// INVALID_HANDLE_VALUE and the Windows error, or the handle and what
+// GetLastError gives after CreateFileW (ERROR_ALREADY_EXISTS when OPEN_ALWAYS
+// found the file).
+HANDLE Win32CreateFile(const Win32Place& place, DWORD access, DWORD share, DWORD disposition,
+                       DWORD flags, DWORD& error);
+// The file of the handle opened once more, with other access: the same
+// file whatever its path names by now.
+HANDLE Win32ReopenFile(HANDLE file, DWORD access, DWORD share, DWORD& error);
+// Whether the path names the file (or directory) of the handle now, itself,
+// not through a link at its end.
+bool Win32PathNamesFile(const std::string& path, HANDLE file);
+// Whether the area's path still names its open directory (true when no area
+// is open). Asked before a step that the host takes by the path after all.
+bool Win32AreaStillNamed();
