@@ -1306,6 +1306,28 @@ TEST_F(WineTest, AnAreaSwappedForALinkLeavesTheOtherDirectoryAlone) {
   EXPECT_GE(swaps, kTries / 4);
 }
 
+// The sysop's path of an area may itself be a symbolic link (or a junction)
+// to the directory: the area is that directory, and the steps that are
+// checked against it (a packer's path, the rebuild's rename) find it so.
+TEST_F(WineTest, AnAreaNamedThroughALinkIsWorkedAsItsDirectory) {
+  const fs::path real = root_ / "real";
+  fs::create_directories(real);
+  fs::create_directory_symlink(real, root_ / "alias");
+  WriteFile(real / "A.ZIP", "a");
+  WriteFile(real / "B.ZIP", "b");
+  WriteFile(real / "FILES.PNX", IndexRecord("GONE.ZIP"));
+  WriteFile(root_ / "AREAS.CTL", ForWindows("DOWNLOAD $D/alias\r\n"));
+  const RunResult run =
+      Windows("ARC   ZIP type @BANNER@>>@NAME@\r\nFASTER\r\nFILEAREACTL $D/AREAS.CTL\r\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(ReadFile(real / "A.ZIP"), "abanner\r\n");
+  EXPECT_EQ(ReadFile(real / "B.ZIP"), "bbanner\r\n");
+  const std::string index = ReadFile(real / "FILES.PNX");
+  EXPECT_EQ(index.size(), 26u);
+  EXPECT_EQ(index.find(IndexRecord("GONE.ZIP")), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(root_ / "alias"));
+}
+
 // A symbolic link to a directory (what wine shows for a junction, which it
 // cannot make) under an archive's name is a directory: it is not reported,
 // and nothing in the directory it leads to is touched.

@@ -185,5 +185,5 @@ bool HostMayHandToPacker(const std::string& path, HostFd archive) {
   Win32Place place;
   if (Win32FindPlace(path, place) != 0) return false;
   if (place.Root == nullptr) return true;
-  return Win32AreaStillNamed() && Win32PathNamesFile(path, Win32Handle(archive));
+  return Win32AreaStillNamed() && Win32PathNamesFile(path, Win32Handle(archive), true);
 }

@@ -182,12 +182,12 @@ HANDLE Win32ReopenFile(HANDLE file, DWORD access, DWORD share, DWORD& error) {
   return OpenRelative(file, std::wstring(), access, share, OPEN_EXISTING, 0, error);
 }
 
-bool Win32PathNamesFile(const std::string& path, HANDLE file) {
+bool Win32PathNamesFile(const std::string& path, HANDLE file, bool itself) {
   BY_HANDLE_FILE_INFORMATION held;
   if (!GetFileInformationByHandle(file, &held)) return false;
-  HANDLE named =
-      CreateFileW(Win32Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE named = CreateFileW(Win32Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                             OPEN_EXISTING, flags, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool same = GetFileInformationByHandle(named, &info) &&
@@ -203,5 +203,7 @@ bool Win32AreaStillNamed() {
   // The directory itself, not the empty name in it; a drive's root keeps
   // its separator.
   if (dir.size() > 1 && IsSeparator(dir.back()) && dir[dir.size() - 2] != ':') dir.pop_back();
-  return Win32PathNamesFile(dir, gArea.Dir);
+  // As the area began: through a link or junction that the sysop's path
+  // itself ends in.
+  return Win32PathNamesFile(dir, gArea.Dir, false);
 }

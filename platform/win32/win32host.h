@@ -101,9 +101,9 @@ HANDLE Win32CreateFile(const Win32Place& place, DWORD access, DWORD share, DWORD
 // The file of the handle opened once more, with other access: the same
 // file whatever its path names by now.
 HANDLE Win32ReopenFile(HANDLE file, DWORD access, DWORD share, DWORD& error);
-// Whether the path names the file (or directory) of the handle now, itself,
-// not through a link at its end.
-bool Win32PathNamesFile(const std::string& path, HANDLE file);
+// Whether the path names the file (or directory) of the handle now: when
+// `itself`, not through a link or junction at its end.
+bool Win32PathNamesFile(const std::string& path, HANDLE file, bool itself);
 // Whether the area's path still names its open directory (true when no area
 // is open). Asked before a step that the host takes by the path after all.
 bool Win32AreaStillNamed();
