@@ -6,6 +6,24 @@
 #include "platform/dosservices.h"
 #include "platform/host.h"
 
+namespace {
+
+// Whether a file could be made new at the path, where nothing stands now:
+// its directory is one that this process may create files in.
+bool CanMakeIn(const std::string& path) {
+  std::string dir;
+  std::string name;
+  std::string ext;
+  DosSplitPath(path, dir, name, ext);
+  if (name.empty() && ext.empty()) return false;
+  if (dir.empty()) dir = DosCurrentDirectory();
+  uint16_t attributes = 0;
+  if (DosGetAttributes(dir, attributes) != 0 || (attributes & kAttrDirectory) == 0) return false;
+  return HostMayWrite(dir, true);
+}
+
+}  // namespace
+
 bool DosCanCreate(const std::string& path) {
   if (path.empty()) return false;
   uint16_t attributes = 0;
@@ -15,26 +33,18 @@ bool DosCanCreate(const std::string& path) {
     if ((attributes & (kAttrDirectory | kAttrReadOnly | kAttrVolume)) != 0) return false;
     return HostMayWrite(path, false);
   }
-  std::string dir;
-  std::string name;
-  std::string ext;
-  DosSplitPath(path, dir, name, ext);
-  if (name.empty() && ext.empty()) return false;
-  if (dir.empty()) dir = DosCurrentDirectory();
-  if (DosGetAttributes(dir, attributes) != 0 || (attributes & kAttrDirectory) == 0) return false;
-  return HostMayWrite(dir, true);
+  return CanMakeIn(path);
 }
 
 // An index file under the record files' rule: what stands under the name now
 // must be a plain file, or nothing. A plain file is opened for reading only
-// to be looked at; anything else is only looked at.
+// to be looked at; anything else is only looked at. Where nothing stands,
+// only the directory is left to ask.
 bool DosCanCreateRecords(const std::string& path) {
   HostFd fd = kNoHostFd;
   const int looked = HostOpenPlainFile(path, HostOpenMode::Read, fd);
-  if (looked == 0) {
-    HostClose(fd);
-  } else if (looked != 2) {
-    return false;
-  }
+  if (looked == 2) return CanMakeIn(path);
+  if (looked != 0) return false;
+  HostClose(fd);
   return DosCanCreate(path);
 }

@@ -57,6 +57,29 @@ TEST_F(AreaFileTest, RecordFilesOpenNothingButAPlainFile) {
   }
 }
 
+// Whether an index file could be made or written is told from what stands
+// under its name, without touching it: nothing (in a directory that is
+// there) or a plain file can; anything planted, a read-only file or a
+// missing directory cannot.
+TEST_F(AreaFileTest, AnIndexFileCouldBeMadeOnlyWhereNothingOrAPlainFileStands) {
+  const std::string path = Area("FILES.$$$");
+  EXPECT_TRUE(DosCanCreateRecords(path));
+  EXPECT_FALSE(DosCanCreateRecords(scratch_.Path("gone/FILES.$$$")));
+  WriteFile(path, "");
+  EXPECT_TRUE(DosCanCreateRecords(path));
+  chmod(path.c_str(), 0444);
+  EXPECT_FALSE(DosCanCreateRecords(path));
+  for (const PlantedCase& c : kPlantedCases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(path);
+    if (!Plant(c.Kind, path, Victim())) continue;
+    const std::string before = DescribeEntry(path);
+    EXPECT_FALSE(DosCanCreateRecords(path));
+    EXPECT_EQ(DescribeEntry(path), before);
+  }
+  EXPECT_EQ(ReadFile(Victim()), kSecret);
+}
+
 TEST_F(AreaFileTest, ANewFileNeverTakesANameThatIsThere) {
   for (const PlantedCase& c : kPlantedCases) {
     SCOPED_TRACE(c.Name);
