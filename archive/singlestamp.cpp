@@ -91,19 +91,27 @@ std::string FullPath() {
   return gFile.Dir + gFile.Name;
 }
 
+// The line of the named file: its name as code page 437 shows it, as every
+// printed line is, and the text.
 void PrintResult(const std::string& text, bool failed) {
   if (failed) gFailed = true;
-  if (failed || !gQuiet) DosPrintLine(gFile.Arg + ": " + text);
+  if (failed || !gQuiet) DosPrintLine(DosShownName(gFile.Arg) + ": " + text);
 }
 
 void Fail(const std::string& text) {
   PrintResult(text, true);
 }
 
-// A problem that the pass logs (at levels 1 and 2) is logged the same way.
+// A problem that the pass logs (at levels 1 and 2) is logged the same way,
+// its paths in code page 437 as the log's lines are.
+void NoteLogged(const std::string& line) {
+  const std::string shown = DosShownName(line);
+  NoteRunProblem(shown);
+  if (RunSettings.LogLevel > 0) LogLine(shown);
+}
+
 void FailLogged(const std::string& line, const std::string& text) {
-  NoteRunProblem(line);
-  if (RunSettings.LogLevel > 0) LogLine(line);
+  NoteLogged(line);
   Fail(text);
 }
 
@@ -175,9 +183,8 @@ bool OpenIndex() {
   gFile.IndexOpen = true;
   if (const char* damaged = DamagedIndexFile()) {
     const std::string line = std::string(kIndexRebuilt) + " [" + gFile.Dir + damaged + "]";
-    NoteRunProblem(line);
-    if (RunSettings.LogLevel > 0) LogLine(line);
-    DosPrintLine(gFile.Arg + ": " + line);
+    NoteLogged(line);
+    DosPrintLine(DosShownName(gFile.Arg + ": " + line));
   }
   return true;
 }

@@ -31,7 +31,7 @@ void ErrorScreen() {
                                 HexWord(segment) + ":" + HexWord(offset) + "!!!";
   // The screen cannot say which file the error met; the log and a quiet
   // run's print do.
-  const std::string file = DosErrorFile();
+  const std::string file = DosShownName(DosErrorFile());
   if (!file.empty()) {
     const std::string problem =
         "RUNTIME ERROR " + std::to_string(DosErrorCode()) + " [" + file + "]";

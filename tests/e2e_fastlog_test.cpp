@@ -116,7 +116,7 @@ class FullDiskTest : public FastLogTest {
  protected:
   void SetUp() override {
     FastLogTest::SetUp();
-    mount_ = root_ / "disk";
+    mount_ = root_ / "d\xC3\x84sk";  // a board's paths need not be ASCII
     fs::create_directory(mount_);
     if (RunShell("mount -t tmpfs -o size=64k,mode=0755 tmpfs " + ShellQuote(mount_)) != 0) {
       GTEST_SKIP() << "cannot mount a small file system here (needs root)";
@@ -177,9 +177,12 @@ TEST_F(FullDiskTest, IndexOnAFullDiskKeepsWhatWasStamped) {
                               "", "--quiet ");
     EXPECT_EQ(run.ExitCode, 101);
     ExpectErrorScreen(run, 101);
-    // The error screen cannot say where; the log and the print do.
+    // The error screen cannot say where; the log (in code page 437) and the
+    // print do.
     const std::string named = "RUNTIME ERROR 101 [" + mount_ + "/" + c.Failed + "]";
-    EXPECT_EQ(ReadFile(root_ / "RUN.LOG"), named + "\r\n");
+    std::string logged = named;
+    logged.replace(logged.find("\xC3\x84"), 2, "\x8E");
+    EXPECT_EQ(ReadFile(root_ / "RUN.LOG"), logged + "\r\n");
     EXPECT_EQ(run.Screen.back(), named) << run.Output;
     std::vector<std::string> seen;
     std::istringstream lines(Seen());

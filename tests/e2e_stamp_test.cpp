@@ -211,6 +211,7 @@ TEST_F(StampTest, FilesThatCannotBeStampedAreSaidAndLeftAlone) {
   } cases[] = {
       {"FIRST.ZIP", "stamped"},
       {"NONE.ZIP", "DOS ERROR (#2): no such file"},
+      {"N\xC3\x96NE.ZIP", "DOS ERROR (#2): no such file"},  // shown as it is named
       {"gone/NONE.ZIP", "DOS ERROR (#3): no such directory"},
       {"FIFO.ZIP", "DOS ERROR (#5): not a regular file with one name"},
       {"DIR.ZIP", "DOS ERROR (#5): a directory, not a file"},
