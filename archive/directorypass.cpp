@@ -33,7 +33,6 @@ AreaPassRecord gArea;
 
 constexpr int kSearchFound = 0;
 constexpr int kSearchPathNotFound = 3;
-constexpr uint16_t kPlainFiles = 0x20;
 
 const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 const char* const kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
@@ -142,7 +141,7 @@ bool OpenIndex() {
 
 // The search, the index and the packers over one area, with its lock held.
 void WorkArea() {
-  int code = DosFindFirst(gArea.Dir + "*.*", kPlainFiles, gArea.Search);
+  int code = DosFindFirst(gArea.Dir, gArea.Search);
   if (!OpenIndex()) return;
   while (code == kSearchFound) {
     gArea.FoundExt = ExtensionOf(gArea.Search.Name);

@@ -348,9 +348,6 @@ size_t ReadShellChar(ShellReading& reading, const std::string& text, size_t at, 
   return at;
 }
 
-// The value quoted for the place the reading is in; false when it cannot be
-// put there safely. A quoted value leaves the reading where it was, within
-// a word.
 // The value inside single quotes: a quote of its own closes them, adds an
 // escaped quote and opens them again: it's -> it'\''s.
 std::string InSingleQuotes(const std::string& value) {
@@ -365,6 +362,9 @@ std::string InSingleQuotes(const std::string& value) {
   return text;
 }
 
+// The value quoted for the place the reading is in; false when it cannot be
+// put there safely. A quoted value leaves the reading where it was, within
+// a word.
 bool QuoteForShell(ShellReading& reading, const std::string& value, std::string& quoted) {
   if (reading.Escaped || reading.Dollar) return false;
   if (reading.Command.ReadsAgain(reading.Word) || OpenSubscript(reading.Word)) return false;

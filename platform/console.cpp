@@ -66,9 +66,6 @@ void DosGotoXY(int column, int row) {
 void DosSetTextAttr(uint8_t attribute) {
   gAttribute = attribute;
 }
-uint8_t DosTextAttr() {
-  return gAttribute;
-}
 int DosWhereX() {
   return gColumn;
 }

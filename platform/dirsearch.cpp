@@ -25,14 +25,14 @@ SearchSlot* SlotOf(const DosSearch& search) {
 
 }  // namespace
 
-int DosFindFirst(const std::string& pattern, uint16_t, DosSearch& search) {
+int DosFindFirst(const std::string& dir, DosSearch& search) {
   CheckBreak();
   DosFindClose(search);
   int slot = 0;
   while (slot < kMaxSearches && gSearches[slot].Open) ++slot;
   if (slot == kMaxSearches) return 4;
   HostSearch found = 0;
-  if (int code = HostOpenSearch(pattern, found)) return code;
+  if (int code = HostOpenSearch(dir, found)) return code;
   gSearches[slot] = SearchSlot{true, found};
   search.Handle = slot;
   return DosFindNext(search);

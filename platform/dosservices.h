@@ -166,8 +166,8 @@ int DosMakeAppendText(const std::string& path, DosHandle& handle);
 // after what other processes wrote meanwhile (another run, a rotation that
 // emptied the file).
 int DosTextEof(DosHandle handle, bool& eof);
-int DosReadLine(DosHandle handle, std::string& line);
-// The same, and whether the line was longer than 255 characters and was cut.
+// Reads a line; `cut` tells whether it was longer than 255 characters and
+// was cut.
 int DosReadLine(DosHandle handle, std::string& line, bool& cut);
 int DosWriteLine(DosHandle handle, const std::string& line);
 
@@ -307,12 +307,13 @@ struct DosSearch {
   bool LeftOut = false;  // that name would name another file or a device here
 };
 
-// Pattern: a directory with its closing separator followed by "*.*".
-// Finds plain files only. A name that cannot be used on this host is found
-// with LeftOut set, so that the caller can say so and leave the file alone. Returns 0 when a file
-// was found, 3 when the directory cannot be searched, 18 when there is nothing (more) to find; the
-// search is closed by the platform once it reports anything but 0.
-int DosFindFirst(const std::string& pattern, uint16_t attributes, DosSearch& search);
+// Searches the directory (with its closing separator) for every plain file.
+// A name that cannot be used on this host is found with LeftOut set, so that
+// the caller can say so and leave the file alone. Returns 0 when a file was
+// found, 3 when the directory cannot be searched, 18 when there is nothing
+// (more) to find; the search is closed by the platform once it reports
+// anything but 0.
+int DosFindFirst(const std::string& dir, DosSearch& search);
 int DosFindNext(DosSearch& search);
 void DosFindClose(DosSearch& search);  // ends a search before its end
 
@@ -394,7 +395,6 @@ uint8_t* DosScreenBuffer(int videoMode);
 void DosClearScreen();                   // in the current attribute, cursor to 1,1
 void DosGotoXY(int column, int row);     // ignored off the screen
 void DosSetTextAttr(uint8_t attribute);  // 16 and above blink
-uint8_t DosTextAttr();
 int DosWhereX();
 int DosWhereY();
 int DosWriteText(const std::string& text);  // at the cursor, in the current attribute

@@ -1,11 +1,15 @@
-// host.h: the inside of the platform. The services of dosservices.h are
-// written once, in platform/*.cpp, on top of the few calls listed here that
-// each host (platform/posix, platform/win32) provides in its own folder.
-// Only files in platform/ include it; no host type appears here.
+// host.h: the inside of the platform. Every service of dosservices.h is
+// written once, in platform/*.cpp, on top of the calls listed below under
+// "Provided by each host"; each host writes those calls in its own folder
+// (platform/posix, platform/win32, and platform/memory for the tests, which
+// takes POSIX's conventions from platform/posix/hostpaths.cpp) and nothing
+// else of the door. Only files in platform/ include it; no host type appears
+// here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +19,36 @@
 // Provided by each host
 // ============================================================================
 
+// ---- Conventions (hostpaths.cpp) ------------------------------------------
+
+// How the host writes paths and runs commands.
+struct HostConventions {
+  char PathSeparator;              // ends a directory in the paths the program makes
+  const char* DirectoryEnds;       // every character that ends a directory in a path
+  const char* NullDevice;          // the file that swallows everything
+  const char* DefaultInterpreter;  // when COMSPEC is not set at all; "" for none
+  // A name in the form in which the file system compares names (see
+  // DosNameKey), and a path in the letter case the program keeps paths in
+  // (see DosPathCase); both nullptr where letter case counts and a name or
+  // path is kept as it is.
+  std::string (*NameKey)(const std::string& name);
+  std::string (*PathCase)(const std::string& path);
+  // The interpreter's quoting rule (see DosJoinCommand, commandquoting.h).
+  int (*JoinCommand)(const std::vector<DosCommandPiece>& pieces, std::string& command);
+};
+extern const HostConventions kHostConventions;
+
 // ---- Process (process.cpp) -------------------------------------------------
 
-// The program name and the arguments in code page 437, as the host gives them.
+// The program name and the arguments in code page 437, as the host gives
+// them (POSIX: in hostpaths.cpp, bytes as they are, for the memory host too).
 std::vector<std::string> HostArguments(int argc, char** argv);
+
+// The full path of the running program; false when the host cannot tell.
+bool HostProgramPath(std::string& path);
+
+// The value of an environment variable; nothing when it is not set at all.
+std::optional<std::string> HostGetEnv(const char* name);
 
 // Once, at the first DosInit: the break handlers and whatever else the
 // process needs of its host before the screen and the keyboard start.
@@ -98,6 +128,16 @@ int HostFlush(HostFd fd);  // what was written reaches the disk
 // The host's error code for an argument it does not take.
 int HostBadArgument();
 
+// The calls on a file's name behind DosGetAttributes, DosErase and
+// DosRename, which make the break check before them.
+int HostGetAttributes(const std::string& path, uint16_t& attributes);
+int HostErase(const std::string& path);
+int HostRename(const std::string& from, const std::string& to);
+
+// The current directory: no closing separator except at the root; "." when
+// it is gone.
+std::string HostCurrentDirectory();
+
 // ---- Files of the download areas (areafiles.cpp) ---------------------------
 
 // Opens a file of a download area, where strangers put files, in any mode
@@ -152,10 +192,10 @@ void HostUnlockDirectory(HostLock lock);
 // The host's state of one search, as a number.
 using HostSearch = intptr_t;
 
-// Starts a search for the pattern (a directory with its closing separator
-// and "*.*"). Returns 0 when the directory could be opened, 3 when it cannot
-// be searched, 18 when the host knows already that there is nothing to find.
-int HostOpenSearch(const std::string& pattern, HostSearch& search);
+// Starts a search of the directory (with its closing separator) for every
+// name. Returns 0 when the directory could be opened, 3 when it cannot be
+// searched, 18 when the host knows already that there is nothing to find.
+int HostOpenSearch(const std::string& dir, HostSearch& search);
 // The next name to report (plain files only, whole names); false at the end,
 // also when the directory went away meanwhile.
 bool HostNextFound(HostSearch search, std::string& name);
@@ -228,6 +268,11 @@ void HostWriteText(const std::string& utf8, bool toErrors);
 // cannot tell.
 void HostCodePageChars(char32_t (&chars)[256]);
 
+// ---- Clock (clock.cpp) -------------------------------------------------------
+
+// The local date and time now.
+void HostLocalTime(DosDate& date, DosTime& time);
+
 // ---- Keyboard and pauses (keyboard.cpp, terminal.cpp, clock.cpp) -----------
 
 // Once, after the screen: puts the terminal on standard input into key mode
@@ -257,8 +302,6 @@ void CheckBreak();
 // Whether the program has taken the breaks over (DosDeferBreaks): a call that
 // a signal interrupted is made again then, since the break ends nothing.
 bool BreaksDeferred();
-// The program name as DosInit found it; "" when there is none.
-std::string ProgramNameArgument();
 // For a host that runs the program more than once in one process (the
 // memory host): forgets that the last run ended, and its run-time error.
 void ForgetProcessEnd();

@@ -1,9 +1,10 @@
 // process.cpp: the start and the end of the process for every host: DosInit,
-// the arguments it keeps, the chain of exit handlers, the run-time error
-// record and the breaks that end the run.
+// the arguments it keeps, the program's path and environment, the chain of
+// exit handlers, the run-time error record and the breaks that end the run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,8 +86,15 @@ void ForgetProcessEnd() {
   gErrorFile.clear();
 }
 
-std::string ProgramNameArgument() {
+// Where the host cannot tell, the program name it was started under.
+std::string DosProgramPath() {
+  std::string path;
+  if (HostProgramPath(path)) return path;
   return gArgs.empty() ? std::string() : gArgs[0];
+}
+
+std::optional<std::string> DosGetEnv(const char* name) {
+  return HostGetEnv(name);
 }
 
 int DosArgCount() {

@@ -111,11 +111,6 @@ int DosTextEof(DosHandle handle, bool& eof) {
   return NoteFailure(*file, AtEnd(*file, eof));
 }
 
-int DosReadLine(DosHandle handle, std::string& line) {
-  bool cut = false;
-  return DosReadLine(handle, line, cut);
-}
-
 int DosReadLine(DosHandle handle, std::string& line, bool& cut) {
   CheckBreak();
   line.clear();

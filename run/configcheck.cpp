@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kSearchPathNotFound = 3;
-constexpr uint16_t kPlainFiles = 0x20;
 
 // The findings of the readers and of the report, in the order they came.
 std::vector<ConfigFinding> gFindings;
@@ -143,7 +142,7 @@ void ReportAreas() {
       continue;
     }
     DosSearch search;
-    const int code = DosFindFirst(dir + "*.*", kPlainFiles, search);
+    const int code = DosFindFirst(dir, search);
     if (code == 0) DosFindClose(search);
     const bool searchable = code != kSearchPathNotFound;
     std::string text = "  " + dir + ": " + (searchable ? "can" : "cannot") + " be searched";

@@ -212,8 +212,7 @@ bool HostMayWrite(const std::string&, bool) {
   return true;
 }
 
-int DosGetAttributes(const std::string& name, uint16_t& attributes) {
-  CheckBreak();
+int HostGetAttributes(const std::string& name, uint16_t& attributes) {
   const std::string path = MemoryPath(name);
   if (int code = InjectedFault(MemoryCall::Attributes, path)) return code;
   if (IsDirectory(path)) {
@@ -229,7 +228,6 @@ int DosGetAttributes(const std::string& name, uint16_t& attributes) {
 namespace {
 
 int Erase(const std::string& name) {
-  CheckBreak();
   const std::string path = MemoryPath(name);
   if (int code = InjectedFault(MemoryCall::Erase, path)) return code;
   if (IsDirectory(path)) return 5;
@@ -239,7 +237,6 @@ int Erase(const std::string& name) {
 }
 
 int Rename(const std::string& fromName, const std::string& toName) {
-  CheckBreak();
   const std::string from = MemoryPath(fromName);
   const std::string to = MemoryPath(toName);
   if (int code = InjectedFault(MemoryCall::Rename, from)) return code;
@@ -257,11 +254,11 @@ int Rename(const std::string& fromName, const std::string& toName) {
 
 }  // namespace
 
-int DosErase(const std::string& name) {
+int HostErase(const std::string& name) {
   return NoteFailure(name, Erase(name));
 }
 
-int DosRename(const std::string& fromName, const std::string& toName) {
+int HostRename(const std::string& fromName, const std::string& toName) {
   return NoteFailure(toName, Rename(fromName, toName));
 }
 
@@ -276,10 +273,8 @@ void HostUnlockDirectory(HostLock) {
   MemoryHost.LockedByUs.clear();
 }
 
-// Pattern: a directory with its closing "/" and "*.*".
-int HostOpenSearch(const std::string& pattern, HostSearch& search) {
-  const size_t slash = pattern.rfind('/');
-  const std::string dir = MemoryPath(slash == std::string::npos ? "." : pattern.substr(0, slash));
+int HostOpenSearch(const std::string& name, HostSearch& search) {
+  const std::string dir = MemoryPath(name.empty() ? "." : name);
   if (int code = InjectedFault(MemoryCall::Search, dir)) return code;
   if (!IsDirectory(dir)) return 3;
   search = reinterpret_cast<HostSearch>(new OpenSearch{dir, "", false});

@@ -2,8 +2,9 @@
 // process. It keeps files and directories, a clock, the keys still to be
 // typed, the environment, and records every command it is asked to run;
 // a test sets them up, runs the program and looks at what is left. It
-// follows the POSIX host's conventions ("/" between names, "/bin/sh",
-// "/dev/null", names that keep their letter case).
+// has the POSIX host's conventions ("/" between names, "/bin/sh",
+// "/dev/null", names that keep their letter case, the shell's quoting),
+// from the same file (platform/posix/hostpaths.cpp).
 #pragma once
 
 #include <cstdint>

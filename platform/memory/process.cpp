@@ -1,20 +1,14 @@
-// process.cpp: the process of the memory host: arguments, environment,
-// breaks, the clock, keys, the screen that nobody watches, commands that
+// process.cpp: the process of the memory host: its path, environment,
+// breaks, current directory, the clock, keys, the screen that nobody watches, commands that
 // are only recorded, and an end of the process that hands control back to
 // the caller of the program.
 #include <string>
 #include <vector>
 
-#include "platform/commandquoting.h"
 #include "platform/dosservices.h"
 #include "platform/memory/memoryworld.h"
-#include "platform/splitpath.h"
 
 // ---- Process ---------------------------------------------------------------
-
-std::vector<std::string> HostArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
 
 void HostStartProcess() {}
 
@@ -30,53 +24,29 @@ uintptr_t HostProgramBase() {
   throw MemoryExit{code};
 }
 
-std::string DosProgramPath() {
-  return MemoryHost.ProgramPath;
+bool HostProgramPath(std::string& path) {
+  path = MemoryHost.ProgramPath;
+  return true;
 }
 
-std::optional<std::string> DosGetEnv(const char* name) {
+std::optional<std::string> HostGetEnv(const char* name) {
   const auto found = MemoryHost.Environment.find(name);
   if (found == MemoryHost.Environment.end()) return std::nullopt;
   return found->second;
 }
 
-// ---- Host conventions: those of POSIX ------------------------------------
+// ---- Paths -----------------------------------------------------------------
+// The conventions and the arguments are POSIX's (platform/posix/hostpaths.cpp).
 
-char DosPathSeparator() {
-  return '/';
-}
-const char* DosNullDevice() {
-  return "/dev/null";
-}
-const char* DosDefaultInterpreter() {
-  return "/bin/sh";
-}
-bool DosNamesIgnoreCase() {
-  return false;
-}
-std::string DosNameKey(const std::string& name) {
-  return name;
-}
-std::string DosPathCase(const std::string& path) {
-  return path;
-}
-
-std::string DosCurrentDirectory() {
+std::string HostCurrentDirectory() {
   return MemoryHost.CurrentDirectory;
-}
-
-void DosSplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
-  SplitPathAt(path, "/", dir, name, ext);
 }
 
 // ---- Clock -----------------------------------------------------------------
 
-DosDate DosGetDate() {
-  return MemoryHost.Date;
-}
-
-DosTime DosGetTime() {
-  return MemoryHost.Time;
+void HostLocalTime(DosDate& date, DosTime& time) {
+  date = MemoryHost.Date;
+  time = MemoryHost.Time;
 }
 
 void HostPause(uint32_t microseconds) {
@@ -136,10 +106,6 @@ void HostCodePageChars(char32_t (&chars)[256]) {
 }
 
 // ---- Commands --------------------------------------------------------------
-
-int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
-  return JoinShellCommand(pieces, command);
-}
 
 namespace {
 

@@ -11,31 +11,19 @@ namespace {
 
 constexpr int64_t kNanoseconds = 1000000000;
 
-struct tm LocalNow(long& nanoseconds) {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  nanoseconds = now.tv_nsec;
-  struct tm local {};
-  localtime_r(&now.tv_sec, &local);
-  return local;
-}
-
 }  // namespace
 
-DosDate DosGetDate() {
-  long nanoseconds;
-  const struct tm local = LocalNow(nanoseconds);
-  return DosDate{static_cast<uint16_t>(local.tm_year + 1900),
-                 static_cast<uint16_t>(local.tm_mon + 1), static_cast<uint16_t>(local.tm_mday),
-                 static_cast<uint16_t>(local.tm_wday)};
-}
-
-DosTime DosGetTime() {
-  long nanoseconds;
-  const struct tm local = LocalNow(nanoseconds);
-  return DosTime{static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-                 static_cast<uint16_t>(local.tm_sec),
-                 static_cast<uint16_t>(nanoseconds / 10000000)};
+void HostLocalTime(DosDate& date, DosTime& time) {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  localtime_r(&now.tv_sec, &local);
+  date =
+      DosDate{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+              static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_wday)};
+  time =
+      DosTime{static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+              static_cast<uint16_t>(local.tm_sec), static_cast<uint16_t>(now.tv_nsec / 10000000)};
 }
 
 // PosixPoll ends the process when a break arrives meanwhile; while the

@@ -1,7 +1,6 @@
-// commands.cpp: the shell's quoting for commands, and the interpreter
-// started as "interpreter -c command" in a process group of its own, with its
-// input from the null device and a PATH that holds absolute directories
-// only. The terminal's Ctrl-C reaches only the program, which lets the
+// commands.cpp: the interpreter started as "interpreter -c command" in a
+// process group of its own, with its input from the null device and a PATH
+// that holds absolute directories only. The terminal's Ctrl-C reaches only the program, which lets the
 // command finish; the wait can tell a break from the end of the command
 // without missing either.
 #include <fcntl.h>
@@ -15,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/commandquoting.h"
 #include "platform/dosservices.h"
 #include "platform/host.h"
 #include "platform/posix/posixhost.h"
@@ -160,10 +158,6 @@ void Forget() {
 }
 
 }  // namespace
-
-int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
-  return JoinShellCommand(pieces, command);
-}
 
 bool HostIsAbsolutePath(const std::string& path) {
   return !path.empty() && path[0] == '/';

@@ -4,7 +4,6 @@
 // the owner rule of links in shared directories.
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +21,6 @@ constexpr size_t kEntryBufferSize = 32768;
 
 struct OpenSearch {
   int Fd = -1;
-  std::string Pattern;  // "" for every name
   std::vector<char> Entries;
   size_t Next = 0;  // the next entry in Entries, up to Read bytes
   size_t Read = 0;
@@ -45,9 +43,6 @@ bool IsPlainFile(const OpenSearch& search, const struct dirent64& entry) {
 
 bool Wanted(const OpenSearch& search, const struct dirent64& entry) {
   if (entry.d_name[0] == '.') return false;
-  if (!search.Pattern.empty() && fnmatch(search.Pattern.c_str(), entry.d_name, 0) != 0) {
-    return false;
-  }
   return IsPlainFile(search, entry);
 }
 
@@ -68,10 +63,8 @@ const struct dirent64* NextEntry(OpenSearch& search) {
 
 }  // namespace
 
-int HostOpenSearch(const std::string& pattern, HostSearch& search) {
-  const size_t slash = pattern.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
-  const std::string names = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
+int HostOpenSearch(const std::string& name, HostSearch& search) {
+  const std::string dir = name.empty() ? "./" : name;
   // The area that is being worked is read through its own descriptor.
   const int area = PosixAreaDirectory(dir);
   if (area == kPosixAreaNotOpen) return 3;
@@ -80,7 +73,6 @@ int HostOpenSearch(const std::string& pattern, HostSearch& search) {
   if (fd < 0) return 3;
   OpenSearch* open = new OpenSearch;
   open->Fd = fd;
-  if (names != "*.*" && names != "*") open->Pattern = names;
   if (gSpareBuffers.empty()) {
     open->Entries.resize(kEntryBufferSize);
   } else {

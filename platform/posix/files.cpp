@@ -1,5 +1,6 @@
 // files.cpp: the POSIX calls behind the shared file code (open, read, write,
-// size, seek, truncate, flush, close), and attributes, erase and rename.
+// size, truncate, flush, close), attributes, erase and rename, and the
+// current directory.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/dosservices.h"
 #include "platform/openfiles.h"
@@ -186,8 +188,7 @@ int HostBadArgument() {
   return PosixErrorCode(EINVAL);
 }
 
-int DosGetAttributes(const std::string& path, uint16_t& attributes) {
-  CheckBreak();
+int HostGetAttributes(const std::string& path, uint16_t& attributes) {
   struct stat info {};
   const int area = PosixAreaDirectory(path);
   if (area == kPosixAreaNotOpen) return PosixErrorCode(ENOENT);
@@ -209,16 +210,14 @@ int DosGetAttributes(const std::string& path, uint16_t& attributes) {
   return 0;
 }
 
-int DosErase(const std::string& path) {
-  CheckBreak();
+int HostErase(const std::string& path) {
   PosixPlace place;
   if (int error = PosixFindPlace(path, place)) return NoteFailure(path, error);
   return NoteFailure(path,
                      unlinkat(place.Dir, place.Name.c_str(), 0) == 0 ? 0 : PosixErrorCode(errno));
 }
 
-int DosRename(const std::string& from, const std::string& to) {
-  CheckBreak();
+int HostRename(const std::string& from, const std::string& to) {
   PosixPlace source;
   PosixPlace target;
   if (int error = PosixFindPlace(from, source)) return NoteFailure(from, error);
@@ -227,4 +226,13 @@ int DosRename(const std::string& from, const std::string& to) {
                      renameat(source.Dir, source.Name.c_str(), target.Dir, target.Name.c_str()) == 0
                          ? 0
                          : PosixErrorCode(errno));
+}
+
+std::string HostCurrentDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";  // the directory is gone; relative paths still work
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
 }

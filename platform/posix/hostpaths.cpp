@@ -1,43 +1,19 @@
-// hostpaths.cpp: the host's conventions for paths and the current directory.
-#include <unistd.h>
-
-#include <cerrno>
+// hostpaths.cpp: the POSIX conventions for paths, names, commands and
+// arguments. No call of the system here: the host held in memory keeps
+// these conventions too, from this file.
 #include <string>
 #include <vector>
 
-#include "platform/dosservices.h"
-#include "platform/splitpath.h"
-
-char DosPathSeparator() {
-  return '/';
-}
-const char* DosNullDevice() {
-  return "/dev/null";
-}
-const char* DosDefaultInterpreter() {
-  return "/bin/sh";
-}
-bool DosNamesIgnoreCase() {
-  return false;
-}
-std::string DosNameKey(const std::string& name) {
-  return name;
-}
-std::string DosPathCase(const std::string& path) {
-  return path;
-}
-
-std::string DosCurrentDirectory() {
-  std::vector<char> buffer(256);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";  // the directory is gone; relative paths still work
-    buffer.resize(buffer.size() * 2);
-  }
-  return std::string(buffer.data());
-}
+#include "platform/commandquoting.h"
+#include "platform/host.h"
 
 // Only the slash ends a directory. Names that begin with a dot are hidden and
-// never found, so they need no rule of their own.
-void DosSplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
-  SplitPathAt(path, "/", dir, name, ext);
+// never found, so they need no rule of their own. Names keep their letter
+// case.
+const HostConventions kHostConventions = {
+    '/', "/", "/dev/null", "/bin/sh", nullptr, nullptr, JoinShellCommand,
+};
+
+std::vector<std::string> HostArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
 }

@@ -124,10 +124,6 @@ bool PosixSigintIgnoredAtStart() {
   return gSigintIgnored;
 }
 
-std::vector<std::string> HostArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
-
 void HostStartProcess() {
   TakeSignalsBack();
   for (int signal : kBreakSignals) CatchBreak(signal);
@@ -141,16 +137,15 @@ void HostStartProcess() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-std::string DosProgramPath() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  if (length > 0 && static_cast<size_t>(length) < sizeof path) {
-    return std::string(path, static_cast<size_t>(length));
-  }
-  return ProgramNameArgument();
+bool HostProgramPath(std::string& path) {
+  char link[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", link, sizeof link);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof link) return false;
+  path.assign(link, static_cast<size_t>(length));
+  return true;
 }
 
-std::optional<std::string> DosGetEnv(const char* name) {
+std::optional<std::string> HostGetEnv(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);

@@ -122,9 +122,10 @@ TEST(TextFileTest, ReadingPastTheEndGivesEmptyLines) {
   DosHandle handle;
   ASSERT_EQ(DosOpenText(scratch.Path("a.txt"), handle), 0);
   std::string line;
-  EXPECT_EQ(DosReadLine(handle, line), 0);
+  bool cut = false;
+  EXPECT_EQ(DosReadLine(handle, line, cut), 0);
   EXPECT_EQ(line, "A");
-  EXPECT_EQ(DosReadLine(handle, line), 0);
+  EXPECT_EQ(DosReadLine(handle, line, cut), 0);
   EXPECT_EQ(line, "");
   bool eof = false;
   EXPECT_EQ(DosTextEof(handle, eof), 0);
@@ -213,12 +214,13 @@ TEST(TextFileTest, HandlesOfTheWrongKindAreRefused) {
   ASSERT_EQ(DosCreateText(scratch.Path("out.txt"), out), 0);
   std::string line;
   bool eof;
-  EXPECT_EQ(DosReadLine(out, line), 6);
+  bool cut;
+  EXPECT_EQ(DosReadLine(out, line, cut), 6);
   EXPECT_EQ(DosTextEof(out, eof), 6);
   EXPECT_EQ(DosClose(out), 0);
   EXPECT_EQ(DosClose(out), 6) << "closed twice";
   EXPECT_EQ(DosWriteLine(out, "x"), 6);
-  EXPECT_EQ(DosReadLine(0, line), 6);
+  EXPECT_EQ(DosReadLine(0, line, cut), 6);
   EXPECT_EQ(DosClose(12345), 6);
 }
 

@@ -4,17 +4,12 @@
 #include "platform/dosservices.h"
 #include "platform/win32/win32host.h"
 
-DosDate DosGetDate() {
+void HostLocalTime(DosDate& date, DosTime& time) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return DosDate{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
-}
-
-DosTime DosGetTime() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return DosTime{now.wHour, now.wMinute, now.wSecond,
-                 static_cast<uint16_t>(now.wMilliseconds / 10)};
+  date = DosDate{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
+  time =
+      DosTime{now.wHour, now.wMinute, now.wSecond, static_cast<uint16_t>(now.wMilliseconds / 10)};
 }
 
 // A break ends the pause at once.

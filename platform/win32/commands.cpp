@@ -1,6 +1,6 @@
-// commands.cpp: cmd.exe's quoting for commands, and the interpreter started
-// as `"interpreter" /V:OFF /S /C "command"` in a process group of its own,
-// with its input from the null device. The console's Ctrl-C reaches only the
+// commands.cpp: the interpreter started as
+// `"interpreter" /V:OFF /S /C "command"` in a process group of its own, with
+// its input from the null device. The console's Ctrl-C reaches only the
 // program, which lets the command finish. cmd.exe looks for a command in the
 // current directory before PATH, and the current directory may be a
 // download area, where an uploaded ZIP.BAT would stand in for the sysop's
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/commandquoting.h"
 #include "platform/dosservices.h"
 #include "platform/host.h"
 #include "platform/win32/win32host.h"
@@ -175,15 +174,6 @@ int Start(const std::wstring& interpreter, std::wstring commandLine) {
 }
 
 }  // namespace
-
-int DosJoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
-  if (!UnderWine()) return JoinCmdCommand(pieces, command);
-  std::vector<DosCommandPiece> whole = pieces;
-  for (DosCommandPiece& piece : whole) {
-    if (piece.IsValue) piece.Text = WholePath(piece.Text);
-  }
-  return JoinCmdCommand(whole, command);
-}
 
 // "C:\..." or "C:/...", or a network path "\\server\share\...". "C:DIR" and
 // "\DIR" depend on the current directory of a drive, or on the current drive.

@@ -161,11 +161,9 @@ bool IsDeviceName(const std::string& name) {
 
 }  // namespace
 
-// Pattern: the directory and "*.*", which matches every name on Windows.
-// The area's directory is opened anew through the area's handle.
-int HostOpenSearch(const std::string& pattern, HostSearch& search) {
-  const size_t separator = pattern.find_last_of("\\/:");
-  const std::string dir = separator == std::string::npos ? "" : pattern.substr(0, separator + 1);
+// Every name of the directory. The area's directory is opened anew through
+// the area's handle.
+int HostOpenSearch(const std::string& dir, HostSearch& search) {
   HANDLE area = nullptr;
   if (Win32AreaDirectory(dir, area) != 0) return 3;
   OpenSearch* open = new OpenSearch;

@@ -1,6 +1,5 @@
 // files.cpp: the Windows calls behind the shared file code (open, read,
-// write, size, seek, truncate, flush, close), and attributes, erase and
-// rename.
+// write, size, truncate, flush, close), and attributes, erase and rename.
 #include <wchar.h>
 
 #include <cstring>
@@ -184,8 +183,7 @@ int HostBadArgument() {
   return ERROR_INVALID_PARAMETER;
 }
 
-int DosGetAttributes(const std::string& path, uint16_t& attributes) {
-  CheckBreak();
+int HostGetAttributes(const std::string& path, uint16_t& attributes) {
   Win32Place place;
   if (int error = Win32FindPlace(path, place)) return error;
   if (place.Name.empty()) return 2;
@@ -254,12 +252,10 @@ int Rename(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-int DosErase(const std::string& path) {
-  CheckBreak();
+int HostErase(const std::string& path) {
   return NoteFailure(path, Erase(path));
 }
 
-int DosRename(const std::string& from, const std::string& to) {
-  CheckBreak();
+int HostRename(const std::string& from, const std::string& to) {
   return NoteFailure(to, Rename(from, to));
 }

@@ -105,20 +105,21 @@ uintptr_t HostProgramBase() {
   return reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
 }
 
-std::string DosProgramPath() {
+bool HostProgramPath(std::string& program) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return ProgramNameArgument();
+    if (length == 0) return false;
     if (length < path.size()) {
       path.resize(length);
-      return Win32DosPath(path);
+      program = Win32DosPath(path);
+      return true;
     }
     path.resize(path.size() * 2);
   }
 }
 
-std::optional<std::string> DosGetEnv(const char* name) {
+std::optional<std::string> HostGetEnv(const char* name) {
   const std::wstring wideName = Win32Wide(name);
   SetLastError(ERROR_SUCCESS);
   const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);

@@ -234,7 +234,7 @@ TEST_F(AreaFileTest, AnAreaIsWorkedThroughTheDirectoryOpenedAtItsStart) {
   fs::create_directory_symlink(scratch_.Path("other"), scratch_.Path("parent/area"));
 
   DosSearch search;
-  ASSERT_EQ(DosFindFirst(area + "*.*", 0x20, search), 0);
+  ASSERT_EQ(DosFindFirst(area, search), 0);
   std::vector<std::string> found{search.Name};
   while (DosFindNext(search) == 0) found.push_back(search.Name);
   std::sort(found.begin(), found.end());
@@ -340,7 +340,7 @@ TEST_F(AreaFileTest, AnAreaThatWasMissingStaysMissing) {
   fs::create_directory_symlink(scratch_.Path("area"), scratch_.Path("late"));
   WriteFile(Area("A.ZIP"), kSecret);
   DosSearch search;
-  EXPECT_EQ(DosFindFirst(area + "*.*", 0x20, search), 3);
+  EXPECT_EQ(DosFindFirst(area, search), 3);
   DosHandle handle = -1;
   EXPECT_NE(DosOpenFile(area + "A.ZIP", DosAccess::State, handle), 0);
   EXPECT_NE(DosCreateRecords(area + "FILES.PNX", kSize, handle), 0);

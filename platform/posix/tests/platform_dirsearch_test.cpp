@@ -16,7 +16,7 @@ namespace {
 std::vector<std::string> FindAll(const std::string& dir, int& endCode) {
   std::vector<std::string> names;
   DosSearch search;
-  int result = DosFindFirst(dir + "*.*", kAttrArchive, search);
+  int result = DosFindFirst(dir, search);
   while (result == 0 && names.size() < 100000) {
     names.push_back(search.Name);
     result = DosFindNext(search);
@@ -92,18 +92,18 @@ TEST(DirSearchTest, EmptyAndMissingDirectories) {
   WriteFile(scratch.Path("file"), "x");
   struct SearchCase {
     const char* what;
-    std::string pattern;
+    std::string dir;
     int first;
   };
   const SearchCase cases[] = {
-      {"empty directory", scratch.Path("empty") + "/*.*", 18},
-      {"missing directory", scratch.Path("missing") + "/*.*", 3},
-      {"a file as directory", scratch.Path("file") + "/*.*", 3},
+      {"empty directory", scratch.Path("empty") + "/", 18},
+      {"missing directory", scratch.Path("missing") + "/", 3},
+      {"a file as directory", scratch.Path("file") + "/", 3},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.what);
     DosSearch search;
-    EXPECT_EQ(DosFindFirst(c.pattern, kAttrArchive, search), c.first);
+    EXPECT_EQ(DosFindFirst(c.dir, search), c.first);
     EXPECT_EQ(DosFindNext(search), 18) << "the search is closed";
   }
 }
@@ -117,7 +117,7 @@ TEST(DirSearchTest, ManySearchesInARowLeakNothing) {
     ASSERT_EQ(FindAll(scratch.Dir(), end).size(), 2u);
     ASSERT_EQ(end, 18);
     DosSearch early;
-    ASSERT_EQ(DosFindFirst(scratch.Dir() + "*.*", kAttrArchive, early), 0);
+    ASSERT_EQ(DosFindFirst(scratch.Dir(), early), 0);
     DosFindClose(early);
     EXPECT_EQ(early.Handle, -1);
   }
@@ -129,7 +129,7 @@ TEST(DirSearchTest, ADirectoryRemovedDuringTheSearchEndsIt) {
   std::filesystem::create_directory(dir);
   for (int i = 0; i < 50; ++i) WriteFile(dir + "/f" + std::to_string(i), "x");
   DosSearch search;
-  ASSERT_EQ(DosFindFirst(dir + "/*.*", kAttrArchive, search), 0);
+  ASSERT_EQ(DosFindFirst(dir + "/", search), 0);
   std::filesystem::remove_all(dir);
   int result = 0;
   int count = 0;

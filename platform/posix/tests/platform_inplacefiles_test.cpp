@@ -161,7 +161,7 @@ TEST_F(ForeignLinkTest, NameSwappedForALinkAfterTheSearchIsRefused) {
   victimTime_ = StatOf(victim_).st_mtim.tv_sec;
   WriteFile(dir_ / "A.ZIP", "upload");
   DosSearch search;
-  ASSERT_EQ(DosFindFirst(dir_.Dir() + "*.*", 0x20, search), 0);
+  ASSERT_EQ(DosFindFirst(dir_.Dir(), search), 0);
   std::string found = search.Name;
   while (found != "A.ZIP" && DosFindNext(search) == 0) found = search.Name;
   ASSERT_EQ(found, "A.ZIP");

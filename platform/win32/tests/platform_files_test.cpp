@@ -24,7 +24,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
     EXPECT_EQ(DosTextEof(handle, eof), 0);
     if (eof) break;
     std::string line;
-    EXPECT_EQ(DosReadLine(handle, line), 0);
+    bool cut = false;
+    EXPECT_EQ(DosReadLine(handle, line, cut), 0);
     lines.push_back(line);
   }
   EXPECT_EQ(DosClose(handle), 0);

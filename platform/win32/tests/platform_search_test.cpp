@@ -17,7 +17,7 @@ namespace {
 std::vector<std::string> Names(const std::string& dir, int& end) {
   std::vector<std::string> names;
   DosSearch search;
-  for (end = DosFindFirst(dir + "*.*", 0x20, search); end == 0; end = DosFindNext(search)) {
+  for (end = DosFindFirst(dir, search); end == 0; end = DosFindNext(search)) {
     names.push_back(search.Name);
   }
   std::sort(names.begin(), names.end());
@@ -106,7 +106,7 @@ TEST(DirectorySearch, HalfACharacterIsFoundAndLeftOut) {
     GTEST_SKIP() << "this file system holds no such name";
   }
   DosSearch search;
-  ASSERT_EQ(DosFindFirst(dir.Dir() + "*.*", 0x20, search), 0);
+  ASSERT_EQ(DosFindFirst(dir.Dir(), search), 0);
   EXPECT_EQ(search.Name, "HALF?.ZIP");
   EXPECT_TRUE(search.LeftOut);
   DosFindClose(search);
@@ -131,7 +131,7 @@ TEST(DirectorySearch, ClosedBeforeItsEndAndStartedAgain) {
   WriteFile(dir.Path("B.ZIP"), "x");
   DosSearch search;
   for (int round = 0; round < 20; ++round) {  // more rounds than search slots
-    ASSERT_EQ(DosFindFirst(dir.Dir() + "*.*", 0x20, search), 0);
+    ASSERT_EQ(DosFindFirst(dir.Dir(), search), 0);
     DosFindClose(search);
     EXPECT_EQ(search.Handle, -1);
   }
