@@ -125,7 +125,8 @@ bool HostMayWrite(const std::string& path, bool directory);
 
 int HostFlush(HostFd fd);  // what was written reaches the disk
 
-// The host's error code for an argument it does not take.
+// The host's error code for an argument it does not take (POSIX: in
+// hostpaths.cpp, for the memory host too).
 int HostBadArgument();
 
 // The calls on a file's name behind DosGetAttributes, DosErase and
@@ -201,7 +202,8 @@ int HostOpenSearch(const std::string& dir, HostSearch& search);
 bool HostNextFound(HostSearch search, std::string& name);
 void HostCloseSearch(HostSearch search);
 // Whether a reported name is one the program must not work on: on this host
-// it would name another file or a device.
+// it would name another file or a device (POSIX: in hostpaths.cpp, for the
+// memory host too).
 bool HostNameLeftOut(const std::string& name);
 
 // ---- Commands (commands.cpp) -----------------------------------------------

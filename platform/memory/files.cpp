@@ -202,10 +202,6 @@ int HostClose(HostFd fd) {
   return code;
 }
 
-int HostBadArgument() {
-  return 22;
-}
-
 // Nothing but the read-only mark, which the caller looks at, keeps a write
 // out here.
 bool HostMayWrite(const std::string&, bool) {
@@ -305,11 +301,6 @@ bool HostNextFound(HostSearch search, std::string& name) {
 
 void HostCloseSearch(HostSearch search) {
   delete reinterpret_cast<OpenSearch*>(search);
-}
-
-// A name holds no "/" here, so it names its own file.
-bool HostNameLeftOut(const std::string&) {
-  return false;
 }
 
 // No leases here: the check is skipped.

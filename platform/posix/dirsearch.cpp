@@ -99,8 +99,3 @@ void HostCloseSearch(HostSearch search) {
   gSpareBuffers.push_back(std::move(open->Entries));
   delete open;
 }
-
-// Every name that the search reports names that file: a name holds no "/".
-bool HostNameLeftOut(const std::string&) {
-  return false;
-}

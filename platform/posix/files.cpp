@@ -184,10 +184,6 @@ int HostFlush(HostFd fd) {
   return 0;
 }
 
-int HostBadArgument() {
-  return PosixErrorCode(EINVAL);
-}
-
 int HostGetAttributes(const std::string& path, uint16_t& attributes) {
   struct stat info {};
   const int area = PosixAreaDirectory(path);

@@ -1,6 +1,7 @@
-// hostpaths.cpp: the POSIX conventions for paths, names, commands and
-// arguments. No call of the system here: the host held in memory keeps
-// these conventions too, from this file.
+// hostpaths.cpp: the POSIX conventions for paths, names, commands,
+// arguments and bad arguments. No call of the system here: the host held in
+// memory keeps these conventions too, from this file.
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -16,4 +17,14 @@ const HostConventions kHostConventions = {
 
 std::vector<std::string> HostArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
+}
+
+// Every name that a search reports names that file: a name holds no "/".
+bool HostNameLeftOut(const std::string&) {
+  return false;
+}
+
+// EINVAL, which the errno table leaves as it is.
+int HostBadArgument() {
+  return EINVAL;
 }
