@@ -3,7 +3,6 @@
 
 namespace {
 
-constexpr uint16_t kPlainFiles = 0x20;
 // An index keeps the records of archives deleted since it was written until
 // it is rebuilt, so it may hold more records than the directory has names:
 // only one that holds this many more is too long to be an index at all.
@@ -15,8 +14,7 @@ bool MoreRecordsThanNames(const std::string& dir, int64_t records) {
   if (records <= kRecordSlack) return false;
   DosSearch search;
   int64_t names = 0;
-  for (int code = DosFindFirst(dir + "*.*", kPlainFiles, search); code == 0;
-       code = DosFindNext(search)) {
+  for (int code = DosFindFirst(dir, search); code == 0; code = DosFindNext(search)) {
     if (++names + kRecordSlack >= records || DosBreakPending()) {
       DosFindClose(search);
       return false;

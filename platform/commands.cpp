@@ -32,7 +32,7 @@ void BackFromCommand() {
 }  // namespace
 
 std::string InterpreterSearchPath(const std::string& path) {
-  const char separator = HostSearchPathSeparator();
+  const char separator = kHostConventions.SearchPathSeparator;
   std::string kept;
   size_t start = 0;
   for (;;) {

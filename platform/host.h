@@ -27,6 +27,7 @@ struct HostConventions {
   const char* DirectoryEnds;       // every character that ends a directory in a path
   const char* NullDevice;          // the file that swallows everything
   const char* DefaultInterpreter;  // when COMSPEC is not set at all; "" for none
+  char SearchPathSeparator;        // stands between the directories of PATH
   // A name in the form in which the file system compares names (see
   // DosNameKey), and a path in the letter case the program keeps paths in
   // (see DosPathCase); both nullptr where letter case counts and a name or
@@ -37,6 +38,10 @@ struct HostConventions {
   int (*JoinCommand)(const std::vector<DosCommandPiece>& pieces, std::string& command);
 };
 extern const HostConventions kHostConventions;
+
+// Whether the path names its file without the current directory's help
+// (POSIX: it begins with "/"; Windows: a drive and a separator, or "\\").
+bool HostIsAbsolutePath(const std::string& path);
 
 // ---- Process (process.cpp) -------------------------------------------------
 
@@ -224,11 +229,6 @@ int HostWaitInterpreter(int seenBreaks, int& exitStatus, int64_t timeoutMillisec
 // Interrupts the process group of the interpreter that runs: as Ctrl-C
 // would, or for good when `hard`.
 void HostInterruptInterpreter(bool hard);
-// Whether the path names its file without the current directory's help
-// (POSIX: it begins with "/"; Windows: a drive and a separator, or "\\").
-bool HostIsAbsolutePath(const std::string& path);
-// The character between the directories of PATH.
-char HostSearchPathSeparator();
 
 // ---- Screen (renderer.cpp) -------------------------------------------------
 

@@ -113,14 +113,6 @@ int gCommandStatus = 0;  // what the command started last ended with
 
 }  // namespace
 
-bool HostIsAbsolutePath(const std::string& path) {
-  return !path.empty() && path[0] == '/';
-}
-
-char HostSearchPathSeparator() {
-  return ':';
-}
-
 // Records the command; what it does and its exit status are the test's. A
 // command that presses Ctrl-C (sets BreakPending) has the wait see the break
 // before its end.

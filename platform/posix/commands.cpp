@@ -1,8 +1,8 @@
 // commands.cpp: the interpreter started as "interpreter -c command" in a
 // process group of its own, with its input from the null device and a PATH
-// that holds absolute directories only. The terminal's Ctrl-C reaches only the program, which lets the
-// command finish; the wait can tell a break from the end of the command
-// without missing either.
+// that holds absolute directories only. The terminal's Ctrl-C reaches only
+// the program, which lets the command finish; the wait can tell a break from
+// the end of the command without missing either.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -158,14 +158,6 @@ void Forget() {
 }
 
 }  // namespace
-
-bool HostIsAbsolutePath(const std::string& path) {
-  return !path.empty() && path[0] == '/';
-}
-
-char HostSearchPathSeparator() {
-  return ':';
-}
 
 int HostStartInterpreter(const std::string& interpreter, const std::string& command,
                          HostFd archive) {

@@ -12,8 +12,12 @@
 // never found, so they need no rule of their own. Names keep their letter
 // case.
 const HostConventions kHostConventions = {
-    '/', "/", "/dev/null", "/bin/sh", nullptr, nullptr, JoinShellCommand,
+    '/', "/", "/dev/null", "/bin/sh", ':', nullptr, nullptr, JoinShellCommand,
 };
+
+bool HostIsAbsolutePath(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
 
 std::vector<std::string> HostArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);

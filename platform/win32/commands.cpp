@@ -1,6 +1,6 @@
-// commands.cpp: the interpreter started as
-// `"interpreter" /V:OFF /S /C "command"` in a process group of its own, with
-// its input from the null device. The console's Ctrl-C reaches only the
+// commands.cpp: commands joined by cmd.exe's quoting, and the interpreter
+// started as `"interpreter" /V:OFF /S /C "command"` in a process group of its
+// own, with its input from the null device. The console's Ctrl-C reaches only the
 // program, which lets the command finish. cmd.exe looks for a command in the
 // current directory before PATH, and the current directory may be a
 // download area, where an uploaded ZIP.BAT would stand in for the sysop's
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/commandquoting.h"
 #include "platform/dosservices.h"
 #include "platform/host.h"
 #include "platform/win32/win32host.h"
@@ -175,19 +176,13 @@ int Start(const std::wstring& interpreter, std::wstring commandLine) {
 
 }  // namespace
 
-// "C:\..." or "C:/...", or a network path "\\server\share\...". "C:DIR" and
-// "\DIR" depend on the current directory of a drive, or on the current drive.
-bool HostIsAbsolutePath(const std::string& path) {
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  if (path.size() >= 3 && path[1] == ':' && separator(path[2])) {
-    const char drive = path[0];
-    return (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+int Win32JoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command) {
+  if (!UnderWine()) return JoinCmdCommand(pieces, command);
+  std::vector<DosCommandPiece> whole = pieces;
+  for (DosCommandPiece& piece : whole) {
+    if (piece.IsValue) piece.Text = WholePath(piece.Text);
   }
-  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
-}
-
-char HostSearchPathSeparator() {
-  return ';';
+  return JoinCmdCommand(whole, command);
 }
 
 int HostStartInterpreter(const std::string& interpreter, const std::string& command, HostFd) {

@@ -34,8 +34,19 @@ std::string PathCase(const std::string& path) {
 // sets COMSPEC; without it there is no interpreter to start. Names ignore
 // letter case.
 const HostConventions kHostConventions = {
-    '\\', "\\/:", "NUL", "", NameKey, PathCase, JoinCmdCommand,
+    '\\', "\\/:", "NUL", "", ';', NameKey, PathCase, Win32JoinCommand,
 };
+
+// "C:\..." or "C:/...", or a network path "\\server\share\...". "C:DIR" and
+// "\DIR" depend on the current directory of a drive, or on the current drive.
+bool HostIsAbsolutePath(const std::string& path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && path[1] == ':' && separator(path[2])) {
+    const char drive = path[0];
+    return (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+  }
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
 
 // The invariant table, as the file system compares names.
 std::wstring Win32Upcase(const std::wstring& text) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/win32/errorcodes.h"
@@ -107,3 +108,10 @@ bool Win32PathNamesFile(const std::string& path, HANDLE file, bool itself);
 // Whether the area's path still names its open directory (true when no area
 // is open). Asked before a step that the host takes by the path after all.
 bool Win32AreaStillNamed();
+
+// ---- Commands (commands.cpp) -----------------------------------------------
+
+// cmd.exe's quoting rule; under wine, whose interpreter starts in the system
+// directory, a relative path of a value is first made whole against the
+// program's current directory.
+int Win32JoinCommand(const std::vector<DosCommandPiece>& pieces, std::string& command);

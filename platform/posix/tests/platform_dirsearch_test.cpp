@@ -155,7 +155,7 @@ TEST(DirSearchTest, ManyEntries) {
       ASSERT_EQ(DosLockArea(scratch.Dir()), 0);
     }
     DosSearch outer;
-    ASSERT_EQ(DosFindFirst(scratch.Dir() + "*.*", kAttrArchive, outer), 0);
+    ASSERT_EQ(DosFindFirst(scratch.Dir(), outer), 0);
     size_t outerFound = 1;
     for (int i = 0; i < 1000 && DosFindNext(outer) == 0; ++i) ++outerFound;
     EXPECT_EQ(FindAll(scratch.Dir(), end).size(), 3000u);

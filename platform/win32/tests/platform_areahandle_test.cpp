@@ -20,7 +20,7 @@ constexpr int kRecord = 13;
 std::vector<std::string> Found(const std::string& dir) {
   std::vector<std::string> names;
   DosSearch search;
-  for (int code = DosFindFirst(dir + "*.*", 0x20, search); code == 0; code = DosFindNext(search)) {
+  for (int code = DosFindFirst(dir, search); code == 0; code = DosFindNext(search)) {
     names.push_back(search.Name);
   }
   std::sort(names.begin(), names.end());
@@ -92,7 +92,7 @@ TEST(AreaHandle, AnAreaThatCouldNotBeOpenedStaysUnfound) {
   std::filesystem::create_directory(root.Path() / "LATE");
   WriteFile(dir + "A.ZIP", "a");
   DosSearch search;
-  EXPECT_EQ(DosFindFirst(dir + "*.*", 0x20, search), 3);
+  EXPECT_EQ(DosFindFirst(dir, search), 3);
   uint16_t attributes = 0;
   EXPECT_NE(DosGetAttributes(dir + "A.ZIP", attributes), 0);
   DosHandle handle = -1;
