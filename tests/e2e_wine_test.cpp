@@ -1184,16 +1184,17 @@ std::string Snapshot(const fs::path& dir) {
   return listing;
 }
 
-// Swaps a directory for a symbolic link to another one at the moment the
-// `at`-th file or directory in it is opened (the directory itself counts),
-// as a local user who owns its parent can. The watch follows the directory
-// that was there, so later opens in it count too.
+// Swaps a directory (the area, or a directory above it) for a symbolic link
+// to another one at the moment the `at`-th file or directory in the area is
+// opened (the area itself counts), as a local user who owns the parent can.
+// The watch follows the area that was there, so later opens in it count
+// too.
 class AreaSwapper {
  public:
-  AreaSwapper(fs::path area, fs::path moved, fs::path other, int at)
-      : area_(std::move(area)), moved_(std::move(moved)), other_(std::move(other)), at_(at) {
+  AreaSwapper(const fs::path& area, fs::path swapped, fs::path moved, fs::path other, int at)
+      : dir_(std::move(swapped)), moved_(std::move(moved)), other_(std::move(other)), at_(at) {
     watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch_ >= 0 && inotify_add_watch(watch_, area_.c_str(), IN_OPEN) >= 0) {
+    if (watch_ >= 0 && inotify_add_watch(watch_, area.c_str(), IN_OPEN) >= 0) {
       racer_ = std::thread([this] { Race(); });
     }
   }
@@ -1221,8 +1222,8 @@ class AreaSwapper {
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         if ((event->mask & IN_OPEN) != 0 && ++seen == at_) {
           std::error_code ignored;
-          fs::rename(area_, moved_, ignored);
-          fs::create_directory_symlink(other_, area_, ignored);
+          fs::rename(dir_, moved_, ignored);
+          fs::create_directory_symlink(other_, dir_, ignored);
           swapped_ = !ignored;
           return;
         }
@@ -1230,7 +1231,7 @@ class AreaSwapper {
     }
   }
 
-  fs::path area_;
+  fs::path dir_;
   fs::path moved_;
   fs::path other_;
   int at_;
@@ -1240,70 +1241,80 @@ class AreaSwapper {
   std::thread racer_;
 };
 
-// The area is swapped for a symbolic link to another directory while the
-// run works on it, at another moment in each try: after the area's own
-// open, the search's, an index file's, an archive's. Whatever the run does
-// after the area began (the search, the index files and their temporary
-// files, the in-place writer and KEEPDATE, the erase of a killed run's
-// file, the lock) stays in the directory it opened: the other directory
-// keeps every name, byte and date. The rebuild's rename is refused when
-// the area's path no longer names its directory (wine takes it by the
-// path), so a run may end there with a run-time error.
+// The area, or its parent, is swapped for a symbolic link to another
+// directory while the run works on it, at another moment in each try: after
+// the area's own open, the search's, an index file's, an archive's.
+// Whatever the run does after the area began (the search, the index files
+// and their temporary files, the in-place writer and KEEPDATE, the erase of
+// a killed run's file, the lock) stays in the directory it opened: the
+// other directory keeps every name, byte and date. The rebuild's rename is
+// refused when the area's path no longer names its directory (wine takes it
+// by the path), so a run may end there with a run-time error.
 TEST_F(WineTest, AnAreaSwappedForALinkLeavesTheOtherDirectoryAlone) {
   constexpr int kTries = 24;
   WritePayload(root_);
   const std::string model = Zip("MODEL.ZIP");
   const fs::path area = root_ / "par/area";
-  const fs::path moved = root_ / "par/moved";
-  const fs::path other = root_ / "other";
+  const fs::path other = root_ / "other/area";
+  const struct {
+    const char* What;
+    fs::path Swapped;
+    fs::path Moved;
+    fs::path Link;  // what the swapped directory becomes a link to
+  } swaps[] = {
+      {"the area", area, root_ / "par/moved", other},
+      {"its parent", root_ / "par", root_ / "moved", root_ / "other"},
+  };
   const std::vector<std::string> archives = {"A.ZIP", "B.ZIP", "C.ZIP",
                                              "AN ARCHIVE WITH A LONG NAME.ZIP"};
   WriteFile(root_ / "AREAS.CTL", ForWindows("DOWNLOAD $D/par/area\r\n"));
   const std::string config =
       "ARC   ZIP =ZIPCOMMENT\r\nKEEPDATE\r\nFASTER\r\nFILEAREACTL $D/AREAS.CTL\r\n"
       "LOGFILE $D/RUN.LOG\r\nLOGLEVEL 2\r\n";
-  int swaps = 0;
-  int errorEnds = 0;
-  for (int at = 1; at <= kTries; ++at) {
-    SCOPED_TRACE("swapped at open " + std::to_string(at));
-    fs::remove_all(root_ / "par");
-    fs::remove_all(other);
-    fs::create_directories(area);
-    fs::create_directories(other);
-    for (const std::string& name : archives) {
-      fs::copy_file(model, area / name);
-      fs::copy_file(model, other / name);
+  for (const auto& swap : swaps) {
+    SCOPED_TRACE(std::string("swapped: ") + swap.What);
+    int swapped = 0;
+    int errorEnds = 0;
+    for (int at = 1; at <= kTries; ++at) {
+      SCOPED_TRACE("at open " + std::to_string(at));
+      for (const char* dir : {"par", "moved", "other"}) fs::remove_all(root_ / dir);
+      fs::create_directories(area);
+      fs::create_directories(other);
+      for (const std::string& name : archives) {
+        fs::copy_file(model, area / name);
+        fs::copy_file(model, other / name);
+      }
+      // A record of an archive that is gone (the index is rebuilt) and a
+      // file that a killed run left (it is erased); the other directory has
+      // index files of its own. (Not the names of the rebuild's new files:
+      // wine renames one by the path it had when it was made, and the check
+      // that the area's path still names the area comes just before that.)
+      WriteFile(area / "FILES.PNX", IndexRecord("GONE.ZIP"));
+      WriteFile(area / "FILES.$$$", IndexRecord("KILLED.ZIP"));
+      for (const char* name : {"FILES.PNX", "FILES.$$$"}) {
+        WriteFile(other / name, IndexRecord("OTHER.ZIP"));
+      }
+      WriteFile(other / "FILES.PNL",
+                "\x1F"
+                "AN ARCHIVE WITH A LONG NAME.ZIP");
+      ASSERT_EQ(RunShell("touch -m -d @981173106 " + ShellQuote(other) + "/* && touch -a -d " +
+                         "@1012608000 " + ShellQuote(other) + "/* " + ShellQuote(other)),
+                0);
+      const std::string before = Snapshot(other);
+      AreaSwapper swapper(area, swap.Swapped, swap.Moved, swap.Link, at);
+      ASSERT_TRUE(swapper.Watching());
+      const RunResult run = Windows(config);
+      swapped += swapper.Stop();
+      EXPECT_EQ(Snapshot(other), before) << Log();
+      EXPECT_NE(run.ExitCode, 255) << run.Output;
+      errorEnds += run.ExitCode != 0;
     }
-    // A record of an archive that is gone (the index is rebuilt) and a file
-    // that a killed run left (it is erased); the other directory has index
-    // files of its own. (Not the names of the rebuild's new files: wine
-    // renames one by the path it had when it was made, and the check that
-    // the area's path still names the area comes just before that.)
-    WriteFile(area / "FILES.PNX", IndexRecord("GONE.ZIP"));
-    WriteFile(area / "FILES.$$$", IndexRecord("KILLED.ZIP"));
-    for (const char* name : {"FILES.PNX", "FILES.$$$"}) {
-      WriteFile(other / name, IndexRecord("OTHER.ZIP"));
-    }
-    WriteFile(other / "FILES.PNL",
-              "\x1F"
-              "AN ARCHIVE WITH A LONG NAME.ZIP");
-    ASSERT_EQ(RunShell("touch -m -d @981173106 " + ShellQuote(other) + "/* && touch -a -d " +
-                       "@1012608000 " + ShellQuote(other) + "/* " + ShellQuote(other)),
-              0);
-    const std::string before = Snapshot(other);
-    AreaSwapper swapper(area, moved, other, at);
-    ASSERT_TRUE(swapper.Watching());
-    const RunResult run = Windows(config);
-    swaps += swapper.Stop();
-    EXPECT_EQ(Snapshot(other), before) << Log();
-    EXPECT_NE(run.ExitCode, 255) << run.Output;
-    errorEnds += run.ExitCode != 0;
+    // Many tries swapped while the run was still at work (inotify folds a
+    // repeated open into one event, so how many varies a little).
+    RecordProperty(std::string("swaps of ") + swap.What, swapped);
+    RecordProperty(std::string("runs that ended with an error, ") + swap.What, errorEnds);
+    EXPECT_GE(swapped, kTries / 4);
   }
-  // Many tries swapped while the run was still at work (inotify folds a
-  // repeated open into one event, so how many varies a little).
-  RecordProperty("swaps", swaps);
-  RecordProperty("runs that ended with an error", errorEnds);
-  EXPECT_GE(swaps, kTries / 4);
 }
 
 // The sysop's path of an area may itself be a symbolic link (or a junction)
