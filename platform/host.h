@@ -135,7 +135,10 @@ int HostFlush(HostFd fd);  // what was written reaches the disk
 int HostBadArgument();
 
 // The calls on a file's name behind DosGetAttributes, DosErase and
-// DosRename, which make the break check before them.
+// DosRename, which make the break check before them; DosErase notes the
+// path of a failed erase for the run-time error. HostRename notes the name
+// that failed itself (NoteFailure, openfiles.h): only the host can tell
+// whether it was the source or the target.
 int HostGetAttributes(const std::string& path, uint16_t& attributes);
 int HostErase(const std::string& path);
 int HostRename(const std::string& from, const std::string& to);

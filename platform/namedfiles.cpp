@@ -4,15 +4,17 @@
 
 #include "platform/dosservices.h"
 #include "platform/host.h"
+#include "platform/openfiles.h"
 
 int DosGetAttributes(const std::string& path, uint16_t& attributes) {
   CheckBreak();
   return HostGetAttributes(path, attributes);
 }
 
+// A failed erase names its file in the run-time error.
 int DosErase(const std::string& path) {
   CheckBreak();
-  return HostErase(path);
+  return NoteFailure(path, HostErase(path));
 }
 
 int DosRename(const std::string& from, const std::string& to) {

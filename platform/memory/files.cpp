@@ -223,15 +223,6 @@ int HostGetAttributes(const std::string& name, uint16_t& attributes) {
 
 namespace {
 
-int Erase(const std::string& name) {
-  const std::string path = MemoryPath(name);
-  if (int code = InjectedFault(MemoryCall::Erase, path)) return code;
-  if (IsDirectory(path)) return 5;
-  if (MemoryHost.Files.erase(path) == 0) return Missing(path);
-  MemoryHost.Journal.push_back("erase " + path);
-  return 0;
-}
-
 int Rename(const std::string& fromName, const std::string& toName) {
   const std::string from = MemoryPath(fromName);
   const std::string to = MemoryPath(toName);
@@ -251,7 +242,12 @@ int Rename(const std::string& fromName, const std::string& toName) {
 }  // namespace
 
 int HostErase(const std::string& name) {
-  return NoteFailure(name, Erase(name));
+  const std::string path = MemoryPath(name);
+  if (int code = InjectedFault(MemoryCall::Erase, path)) return code;
+  if (IsDirectory(path)) return 5;
+  if (MemoryHost.Files.erase(path) == 0) return Missing(path);
+  MemoryHost.Journal.push_back("erase " + path);
+  return 0;
 }
 
 int HostRename(const std::string& fromName, const std::string& toName) {

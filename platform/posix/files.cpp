@@ -208,9 +208,8 @@ int HostGetAttributes(const std::string& path, uint16_t& attributes) {
 
 int HostErase(const std::string& path) {
   PosixPlace place;
-  if (int error = PosixFindPlace(path, place)) return NoteFailure(path, error);
-  return NoteFailure(path,
-                     unlinkat(place.Dir, place.Name.c_str(), 0) == 0 ? 0 : PosixErrorCode(errno));
+  if (int error = PosixFindPlace(path, place)) return error;
+  return unlinkat(place.Dir, place.Name.c_str(), 0) == 0 ? 0 : PosixErrorCode(errno);
 }
 
 int HostRename(const std::string& from, const std::string& to) {

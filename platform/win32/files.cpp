@@ -198,10 +198,33 @@ int HostGetAttributes(const std::string& path, uint16_t& attributes) {
 
 namespace {
 
+int Rename(const std::string& from, const std::string& to) {
+  Win32Place source;
+  Win32Place target;
+  if (int error = Win32FindPlace(from, source)) return error;
+  if (int error = Win32FindPlace(to, target)) return error;
+  if (source.Name.empty() || target.Name.empty()) return 2;
+  if (IsReadOnly(target)) return 5;
+  if (source.Root == nullptr || target.Root == nullptr) {
+    return MoveFileExW(Win32Wide(from).c_str(), Win32Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? 0
+               : Win32LastError();
+  }
+  DWORD error = 0;
+  HANDLE file = Win32CreateFile(source, DELETE, kShareAll, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, error);
+  if (file == INVALID_HANDLE_VALUE) return Win32ErrorCode(error);
+  const int code = Win32AreaStillNamed() ? RenameInArea(file, target) : 5;
+  CloseHandle(file);
+  return code;
+}
+
+}  // namespace
+
 // A file of the area is erased through the handle it is opened by. Wine
 // takes the erase (and a rename) by the path it saw at that open, so the
 // area's path must still name its directory.
-int Erase(const std::string& path) {
+int HostErase(const std::string& path) {
   Win32Place place;
   if (int error = Win32FindPlace(path, place)) return error;
   if (place.Name.empty()) return 2;
@@ -227,33 +250,6 @@ int Erase(const std::string& path) {
   }
   CloseHandle(file);
   return code;
-}
-
-int Rename(const std::string& from, const std::string& to) {
-  Win32Place source;
-  Win32Place target;
-  if (int error = Win32FindPlace(from, source)) return error;
-  if (int error = Win32FindPlace(to, target)) return error;
-  if (source.Name.empty() || target.Name.empty()) return 2;
-  if (IsReadOnly(target)) return 5;
-  if (source.Root == nullptr || target.Root == nullptr) {
-    return MoveFileExW(Win32Wide(from).c_str(), Win32Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
-               ? 0
-               : Win32LastError();
-  }
-  DWORD error = 0;
-  HANDLE file = Win32CreateFile(source, DELETE, kShareAll, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT, error);
-  if (file == INVALID_HANDLE_VALUE) return Win32ErrorCode(error);
-  const int code = Win32AreaStillNamed() ? RenameInArea(file, target) : 5;
-  CloseHandle(file);
-  return code;
-}
-
-}  // namespace
-
-int HostErase(const std::string& path) {
-  return NoteFailure(path, Erase(path));
 }
 
 int HostRename(const std::string& from, const std::string& to) {
