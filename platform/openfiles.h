@@ -26,6 +26,8 @@ struct FileSlot {
   size_t Len = 0;
   bool CtrlZ = false;
   bool Started = false;
+  // Text write: where the bytes known to be on the disk end.
+  int64_t DurableEnd = 0;
   // Records: Buffer holds the file's bytes from ReadStart on (Len of them).
   int RecordSize = 0;
   // Direct: opened for writing in place.

@@ -1,6 +1,7 @@
 // textfiles.cpp: text files read line by line through a buffer, and text
 // files written line by line straight to the disk.
 #include <string>
+#include <vector>
 
 #include "platform/dosservices.h"
 #include "platform/host.h"
@@ -46,12 +47,8 @@ int AtEnd(FileSlot& file, bool& eof) {
 
 // Cuts the file at the first 1Ah among its last bytes, so that appended lines
 // follow the text and not the end mark. Every line is written at the end of
-// the file as it is then, so nothing else needs to move. A file without
-// positions is written as it is.
-int CutAtEndMark(HostFd fd) {
-  int64_t size = 0;
-  if (int error = HostSize(fd, size)) return error;
-  if (size < 0) return 0;
+// the file as it is then, so nothing else needs to move.
+int CutAtEndMark(HostFd fd, int64_t size) {
   const int64_t start = size > static_cast<int64_t>(kAppendTail) ? size - kAppendTail : 0;
   uint8_t tail[kAppendTail];
   size_t got = 0;
@@ -63,17 +60,80 @@ int CutAtEndMark(HostFd fd) {
   return 0;
 }
 
+// Where the NUL bytes at the end of the file begin: what a power cut leaves
+// of lines whose length reached the disk before their bytes did. Read back
+// from the end a piece at a time.
+int EndBeforeNuls(HostFd fd, int64_t size, int64_t& end) {
+  std::vector<uint8_t> piece(kTextBufferSize);
+  end = size;
+  while (end > 0) {
+    CheckBreak();
+    const int64_t start = end > static_cast<int64_t>(piece.size()) ? end - piece.size() : 0;
+    size_t got = 0;
+    if (int error = HostRead(fd, piece.data(), static_cast<size_t>(end - start), start, got)) {
+      return error;
+    }
+    if (got < static_cast<size_t>(end - start)) return 0;  // it shrank meanwhile
+    for (size_t i = got; i > 0; --i) {
+      if (piece[i - 1] == 0) continue;
+      end = start + static_cast<int64_t>(i);
+      return 0;
+    }
+    end = start;
+  }
+  return 0;
+}
+
+// Makes the end of a log whole before lines are appended to it: NUL bytes
+// at its end are cut, then an end mark, and a last line without its line
+// end (cut short by a power cut) is ended, so the next line starts on a
+// line of its own. A file without positions is written as it is.
+int TidyLogEnd(HostFd fd) {
+  int64_t size = 0;
+  if (int error = HostSize(fd, size)) return error;
+  if (size <= 0) return 0;
+  int64_t end = size;
+  if (int error = EndBeforeNuls(fd, size, end)) return error;
+  if (end < size) {
+    if (int error = HostTruncate(fd, end)) return error;
+  }
+  if (int error = CutAtEndMark(fd, end)) return error;
+  if (int error = HostSize(fd, size)) return error;
+  if (size <= 0) return 0;
+  uint8_t last = 0;
+  size_t got = 0;
+  if (int error = HostRead(fd, &last, 1, size - 1, got)) return error;
+  if (got == 1 && last != '\n') {
+    static const uint8_t kLineEnd[] = {'\r', '\n'};
+    return WriteEverything(fd, kLineEnd, sizeof kLineEnd, kEndOfFile);
+  }
+  return 0;
+}
+
 int OpenForWriting(const std::string& path, HostOpenMode mode, DosHandle& handle) {
   CheckBreak();
-  return OpenFileSlot(path, mode, FileKind::TextWrite, handle);
+  if (int error = OpenFileSlot(path, mode, FileKind::TextWrite, handle)) return error;
+  FileSlot* file = FindFileSlot(handle, FileKind::TextWrite);
+  int64_t size = 0;
+  file->DurableEnd = HostSize(file->Fd, size) == 0 ? size : -1;
+  return 0;
+}
+
+constexpr int64_t kPage = 4096;
+
+int64_t PageOf(int64_t offset) {
+  return offset / kPage;
 }
 
 int OpenForAppending(const std::string& path, HostOpenMode mode, DosHandle& handle) {
   if (int error = OpenForWriting(path, mode, handle)) return error;
-  if (int error = CutAtEndMark(FindFileSlot(handle, FileKind::TextWrite)->Fd)) {
+  FileSlot* file = FindFileSlot(handle, FileKind::TextWrite);
+  if (int error = TidyLogEnd(file->Fd)) {
     DosClose(handle);
     return NoteFailure(path, error);
   }
+  int64_t size = 0;
+  file->DurableEnd = HostSize(file->Fd, size) == 0 ? size : -1;
   return 0;
 }
 
@@ -148,7 +208,30 @@ int DosWriteLine(DosHandle handle, const std::string& line) {
   // The line and its end in one write: lines of two runs never mix.
   std::string bytes = line;
   bytes += "\r\n";
-  return NoteFailure(
-      *file, WriteEverything(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                             kEndOfFile));
+  // A power cut may keep a later page of the file and lose an earlier one,
+  // leaving NULs between lines. So the lines not yet on the disk always lie
+  // in one page: the file is flushed before a line that begins a new page
+  // while lines of the old one wait, and after a line that crosses from one
+  // page into the next. That is a flush per 4 KiB of log at most twice. A
+  // file without positions (a pipe) is written as it is.
+  int64_t start = 0;
+  if (file->DurableEnd >= 0 && HostSize(file->Fd, start) == 0 && start >= 0) {
+    const int64_t end = start + static_cast<int64_t>(bytes.size());
+    if (file->DurableEnd < start && PageOf(file->DurableEnd) != PageOf(end - 1)) {
+      if (int error = HostFlush(file->Fd)) return NoteFailure(*file, error);
+      file->DurableEnd = start;
+    }
+  } else {
+    start = -1;
+  }
+  if (int error = WriteEverything(file->Fd, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  bytes.size(), kEndOfFile)) {
+    return NoteFailure(*file, error);
+  }
+  const int64_t end = start + static_cast<int64_t>(bytes.size());
+  if (start >= 0 && PageOf(start) != PageOf(end - 1)) {
+    if (int error = HostFlush(file->Fd)) return NoteFailure(*file, error);
+    file->DurableEnd = end;
+  }
+  return 0;
 }

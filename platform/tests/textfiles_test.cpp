@@ -160,8 +160,11 @@ struct AppendCase {
   std::string after;  // after appending the line "N"
 };
 
-TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMark) {
-  const std::string head(1000, 'h');
+// A power cut can leave NUL bytes at the end of a log (its length reached the
+// disk before its bytes) and a last line without its end: appending cuts the
+// NULs and ends the line first.
+TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMarkAndATornEnd) {
+  const std::string head = std::string(998, 'h') + "\r\n";
   const std::vector<AppendCase> cases = {
       {"plain file", "A\r\n", "A\r\nN\r\n"},
       {"empty file", "", "N\r\n"},
@@ -176,8 +179,17 @@ TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMark) {
        "A\r\nN\r\n"},
       {"end mark in the last 128 bytes of a long file", head + "\x1A" + std::string(100, 'z'),
        head + "N\r\n"},
-      {"end mark before the last 128 bytes stays", "\x1A" + std::string(200, 'z'),
-       "\x1A" + std::string(200, 'z') + "N\r\n"},
+      {"end mark before the last 128 bytes stays", "\x1A" + std::string(200, 'z') + "\r\n",
+       "\x1A" + std::string(200, 'z') + "\r\nN\r\n"},
+      {"NUL bytes at the end", "A\r\n" + std::string(541, '\0'), "A\r\nN\r\n"},
+      {"NUL bytes longer than a read", "A\r\n" + std::string(100000, '\0'), "A\r\nN\r\n"},
+      {"nothing but NUL bytes", std::string(80, '\0'), "N\r\n"},
+      {"a last line cut short", "A\r\nHALF A LI", "A\r\nHALF A LI\r\nN\r\n"},
+      {"a line cut after its CR", "A\r", "A\r\r\nN\r\n"},
+      {"a cut line and NUL bytes", "A\r\nHALF" + std::string(80, '\0'), "A\r\nHALF\r\nN\r\n"},
+      {"a line end of LF alone stays", "A\n", "A\nN\r\n"},
+      {"NUL bytes inside the text stay", std::string("A\0B\r\n", 5),
+       std::string("A\0B\r\nN\r\n", 8)},
   };
   TempDir scratch;
   for (const AppendCase& c : cases) {

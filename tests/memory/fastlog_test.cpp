@@ -4,6 +4,8 @@
 // fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/expected.h"
 #include "tests/memory/memoryrun.h"
 
@@ -127,6 +129,22 @@ TEST_F(FastLogTest, LevelTwoLogOfANormalRun) {
   EXPECT_EQ(Log(), LogHeader("2.1.2026 09:08:07") + LogAreaStart("/files/games/") +
                        LogChanged("BLOCKS.ZIP") + kLogAreaEnd + kInvalidDirectory +
                        " [/files/none/]\r\n" + LogFooter("2.1.2026 09:09:22", "00:01:15"));
+}
+
+// A power cut may keep a later page of the log and lose an earlier one, so
+// the lines not yet on the disk always lie in one page: the log is flushed
+// when its lines go on into a new page, at most twice per 4 KiB, never per
+// line.
+TEST_F(FastLogTest, TheLogIsFlushedOncePerPageItFills) {
+  for (int i = 0; i < 300; ++i) PutFile("/files/A" + std::to_string(1000 + i) + ".ZIP", "a");
+  MemoryHost.Journal.clear();
+  ASSERT_EQ(Run("LOGFILE /bbs/RUN.LOG\r\nLOGLEVEL 2 new\r\n").ExitCode, 0);
+  const size_t pages = (Log().size() + 4095) / 4096;
+  ASSERT_GE(pages, 3u);
+  const auto flushes = static_cast<size_t>(
+      std::count(MemoryHost.Journal.begin(), MemoryHost.Journal.end(), "flush /bbs/RUN.LOG"));
+  EXPECT_GE(flushes, pages - 1);
+  EXPECT_LE(flushes, 2 * pages);
 }
 
 // A pass that goes past midnight ended on a later day than it began.
