@@ -113,6 +113,8 @@ void RebuildLongNames(const std::string& dir, const DosFileState& indexState) {
     if (erased != kFileNotFound) CheckIo(erased);
     return;
   }
+  // On the disk before its name, as the index.
+  CheckIo(DosFlushRecords(file));
   CheckIo(DosSetFileState(file, gHadLongNames ? gLongNamesState : indexState));
   CheckIo(DosClose(file));
   CheckIo(DosRename(newPath, LongNamesPath()));

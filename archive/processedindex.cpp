@@ -19,7 +19,9 @@
 //
 // A directory in which nothing changed is not written at all: the companion
 // file is made only for the first record it must hold, and the index is
-// rebuilt only when an entry was added or dropped or the index was made.
+// rebuilt only when an entry was added or dropped or the index was made. A
+// new index reaches the disk before it is renamed into place, and the rename
+// before the run goes on.
 #include "archive/processedindex.h"
 
 #include <algorithm>
@@ -358,6 +360,9 @@ void RebuildIndex() {
     error = DosWriteRecords(newIndex, gOverflow.data(),
                             static_cast<int>(gOverflow.size() / kIndexRecordSize));
   }
+  // On the disk before its name: a power cut never leaves a "FILES.PNX"
+  // that is not whole.
+  if (error == 0) error = DosFlushRecords(newIndex);
   if (error == 0) error = DosSetFileState(newIndex, indexState);
   if (newIndex != -1) {
     const int closed = DosClose(newIndex);
@@ -374,5 +379,7 @@ void RebuildIndex() {
   CheckIo(DosRename(newPath, IndexPath()));
   if (tempMade) CheckIo(DosErase(TempIndexPath()));
   RebuildLongNames(gDir, indexState);
+  // The new names on the disk before the run goes on.
+  CheckIo(DosFlushDirectory(gDir));
   ClearNameSet();
 }

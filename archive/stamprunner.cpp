@@ -4,6 +4,7 @@
 #include "archive/stamprunner.h"
 
 #include "archive/archivestate.h"
+#include "archive/areaflush.h"
 #include "archive/packercommands.h"
 #include "archive/processedindex.h"
 #include "archive/zipcomment.h"
@@ -57,8 +58,13 @@ class Runner : public PassRunner {
     if (!OpenArchive(archive, entry)) return;
     bool written = true;
     if (entry.ZipComment ? StampInPlace(archive, written) : RunPacker(archive, entry)) {
+      // KEEPDATE's times go back before the flush that makes the change
+      // durable.
       if (written) RestoreArchiveState(archive.Path, entry.ZipComment);
       CloseCheckedArchive();
+      // The packer's new archive is on the disk, with its name, before the
+      // index names it.
+      if (!entry.ZipComment) FlushPackedArchive(archive.Area, archive.Path);
       CountSuccess(archive, packer);
       archive.Outcome = written ? ArchiveOutcome::kStamped : ArchiveOutcome::kAlreadyStamped;
     }

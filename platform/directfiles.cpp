@@ -84,3 +84,7 @@ int DosFlush(DosHandle handle) {
   if (file == nullptr) return 6;
   return NoteFailure(*file, HostFlush(file->Fd));
 }
+
+int DosFlushDirectory(const std::string& dir) {
+  return HostFlushDirectory(dir);
+}

@@ -193,6 +193,9 @@ int DosWriteRecord(DosHandle handle, const uint8_t* record);
 int DosReadRecords(DosHandle handle, uint8_t* records, int count);
 int DosWriteRecords(DosHandle handle, const uint8_t* records, int count);
 int DosRewind(DosHandle handle);  // back to the first record
+// Makes the records written so far durable, before the file is renamed into
+// place: a power cut never leaves the name on a file that is not whole.
+int DosFlushRecords(DosHandle handle);
 
 // Whether a file could be created at the path, or an existing one opened for
 // writing: decided without creating, opening or changing anything.
@@ -232,6 +235,10 @@ int DosReadAt(DosHandle handle, int64_t offset, uint8_t* data, size_t length, si
 int DosWriteAt(DosHandle handle, int64_t offset, const uint8_t* data, size_t length);
 int DosTruncate(DosHandle handle, int64_t size);  // cuts (or grows) the file to the size
 int DosFlush(DosHandle handle);                   // what was written reaches the disk
+// Makes the directory's names durable: files made, renamed or erased in it
+// (POSIX, a flush of the directory, through the area's own handle when it is
+// the area at work; Windows, where NTFS logs its names, nothing).
+int DosFlushDirectory(const std::string& dir);
 
 // What DosHoldFile and DosReleaseFile give for a file that another process
 // has open: the number DOS has for a sharing violation.

@@ -129,6 +129,8 @@ int HostClose(HostFd fd);
 bool HostMayWrite(const std::string& path, bool directory);
 
 int HostFlush(HostFd fd);  // what was written reaches the disk
+// Makes the directory's own entries durable.
+int HostFlushDirectory(const std::string& dir);
 
 // The host's error code for an argument it does not take (POSIX: in
 // hostpaths.cpp, for the memory host too).

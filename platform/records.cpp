@@ -173,6 +173,12 @@ int DosWriteRecords(DosHandle handle, const uint8_t* records, int count) {
   return 0;
 }
 
+int DosFlushRecords(DosHandle handle) {
+  FileSlot* file = Find(handle);
+  if (file == nullptr) return 6;
+  return HostFlush(file->Fd);
+}
+
 int DosRewind(DosHandle handle) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;

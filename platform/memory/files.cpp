@@ -184,6 +184,13 @@ int HostFlush(HostFd fd) {
   return 0;
 }
 
+int HostFlushDirectory(const std::string& dir) {
+  const std::string path = MemoryPath(dir);
+  if (int code = InjectedFault(MemoryCall::Flush, path)) return code;
+  MemoryHost.Journal.push_back("flush directory " + path);
+  return 0;
+}
+
 int HostSetFileTimes(HostFd fd, const DosFileState& state) {
   OpenFile* open = Find(fd);
   if (open == nullptr) return 6;

@@ -87,10 +87,10 @@ struct MemoryHostRecord {
   std::function<int(const std::string& line)> OnCommand;
 
   std::vector<MemoryFault> Faults;
-  // What changed in the files, in order: "make PATH", "empty PATH", "write
-  // PATH", "truncate PATH", "times PATH", "flush PATH", "erase PATH",
-  // "rename FROM TO", so that a test can tell what a run wrote and in which
-  // order.
+  // What changed in the files, in order, so that a test can tell what a run
+  // wrote and in which order: "make PATH", "empty PATH" (a file that held
+  // bytes), "write PATH", "truncate PATH", "times PATH", "flush PATH",
+  // "flush directory DIR", "erase PATH", "rename FROM TO".
   std::vector<std::string> Journal;
   std::string Output;              // what the program wrote to standard output
   std::string Errors;              // what it wrote to standard error

@@ -184,6 +184,28 @@ int HostFlush(HostFd fd) {
   return 0;
 }
 
+// The area at work is flushed through the handle it was opened with when it
+// began, so a directory swapped in under its path meanwhile is not the one
+// flushed; any other directory is opened by its path.
+int HostFlushDirectory(const std::string& dir) {
+  int fd = PosixAreaDirectory(dir);
+  if (fd == kPosixAreaNotOpen) return PosixErrorCode(ENOENT);
+  const bool opened = fd < 0;
+  if (opened) {
+    while ((fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+      if (errno != EINTR || !PosixRetryAfterSignal()) return PosixErrorCode(errno);
+    }
+  }
+  int error = 0;
+  while (fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    error = PosixErrorCode(errno);
+    break;
+  }
+  if (opened) close(fd);
+  return error;
+}
+
 int HostGetAttributes(const std::string& path, uint16_t& attributes) {
   struct stat info {};
   const int area = PosixAreaDirectory(path);

@@ -179,6 +179,11 @@ int HostFlush(HostFd fd) {
   return FlushFileBuffers(Win32Handle(fd)) ? 0 : Win32LastError();
 }
 
+// NTFS writes a directory's entries through its own log.
+int HostFlushDirectory(const std::string&) {
+  return 0;
+}
+
 int HostBadArgument() {
   return ERROR_INVALID_PARAMETER;
 }

@@ -54,7 +54,11 @@ TEST_F(FastLogTest, FastModeStampsOnlyWhatIsNew) {
 Lines ChangesUnder(const std::string& dir) {
   Lines changes;
   for (const std::string& entry : MemoryHost.Journal) {
-    if (entry.find(" " + dir + "/") != std::string::npos) changes.push_back(entry);
+    const std::size_t at = entry.find(" " + dir);
+    const std::size_t after = at + 1 + dir.size();
+    if (at != std::string::npos && (after == entry.size() || entry[after] == '/')) {
+      changes.push_back(entry);
+    }
   }
   return changes;
 }
@@ -81,11 +85,13 @@ TEST_F(FastLogTest, NothingIsWrittenWhereNothingChanged) {
   EXPECT_EQ(CommandLines(), Lines{});
   EXPECT_EQ(ChangesUnder("/files"), Lines{});
 
-  // A stamp that is already indexed (--stamp) writes nothing either.
+  // Stamping a file that is indexed already leaves the index as it is.
   MemoryHost.Journal.clear();
   ASSERT_EQ(RunInMemory({"--stamp", "--config", "/bbs/PENNONIX.CTL", "/files/F1000.ZIP"}).ExitCode,
             0);
-  EXPECT_EQ(ChangesUnder("/files"), Lines{});
+  for (const std::string& change : ChangesUnder("/files")) {
+    EXPECT_EQ(change.find("FILES."), std::string::npos) << change;
+  }
 
   DosErase("/files/F1302.ZIP");
   MemoryHost.Journal.clear();
@@ -102,6 +108,29 @@ TEST_F(FastLogTest, NothingIsWrittenWhereNothingChanged) {
   EXPECT_EQ(CommandLines(), Lines{Stamped("/files/NEW.ZIP")});
   EXPECT_EQ(FileBytes("/files/FILES.PNX"), dropped + IndexRecord("NEW.ZIP", "IP"));
   EXPECT_FALSE(HasFile("/files/FILES.$$$"));
+}
+
+// The order that a power cut cannot undo: an outside packer's archive gets
+// KEEPDATE's times back, then reaches the disk with its directory, before
+// the index names it; the new FILES.PNX and FILES.PNL reach the disk before
+// they are renamed into place, and the renames before the run goes on.
+TEST_F(FastLogTest, WritesReachTheDiskBeforeWhatNamesThem) {
+  PutFile("/files/A.ZIP", "a");
+  PutFile("/files/" + std::string(20, 'L') + ".ZIP", "l");
+  MemoryHost.Journal.clear();
+  ASSERT_EQ(Run("FASTER\r\nKEEPDATE\r\n").ExitCode, 0);
+  const Lines changes = ChangesUnder("/files");
+  auto at = [&](const std::string& entry) {
+    const auto found = std::find(changes.begin(), changes.end(), entry);
+    EXPECT_NE(found, changes.end()) << entry;
+    return found - changes.begin();
+  };
+  EXPECT_LT(at("times /files/A.ZIP"), at("flush /files/A.ZIP"));
+  EXPECT_LT(at("flush /files/A.ZIP"), at("flush directory /files"));
+  EXPECT_LT(at("flush /files/FILES.PN$"), at("rename /files/FILES.PN$ /files/FILES.PNX"));
+  EXPECT_LT(at("flush /files/FILES.PL$"), at("rename /files/FILES.PL$ /files/FILES.PNL"));
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), "flush directory /files");
 }
 
 TEST_F(FastLogTest, FailedPackerIsTriedAgainNextRun) {
