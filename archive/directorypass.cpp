@@ -65,6 +65,7 @@ void EndOnBreak() {
   if (!DosBreakPending()) return;
   ShowRunEnding();
   DosFindClose(gArea.Search);
+  gRunner->FinishArea();
   if (gArea.IndexOpen) gRunner->CloseAreaIndex();
   DosExit(255);
 }
@@ -99,6 +100,7 @@ void PollKeyboard() {
   if (LastKey == 27) {
     DosFindClose(gArea.Search);
     // What was stamped in this directory stays recorded.
+    gRunner->FinishArea();
     if (gArea.IndexOpen) gRunner->CloseAreaIndex();
     gRunner->EndPass(0);
   }
@@ -155,6 +157,7 @@ void WorkArea() {
     code = DosFindNext(gArea.Search);
   }
   if (code == kSearchPathNotFound) ReportInvalidDirectory(kInvalidDirectory);
+  gRunner->FinishArea();
   if (gArea.IndexOpen) {
     gRunner->CloseAreaIndex();
     gArea.IndexOpen = false;

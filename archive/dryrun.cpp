@@ -43,6 +43,7 @@ void DryRunZipComment(const ArchiveRecord& archive) {
   const ZipStampResult result = StampZipComment(archive.Path, true);
   switch (result.Outcome) {
     case ZipStamp::kStamped:
+    case ZipStamp::kPending:
       DosPrintLine(DosShownName(archive.Path) + ": " + kZipCommentCommand +
                    ", the banner would become its comment");
       ++gStamps;
@@ -80,6 +81,9 @@ class Runner : public PassRunner {
   bool OpenAreaIndex(const std::string& dir) override { return ReadIndex(dir); }
 
   void CloseAreaIndex() override { CloseIndex(); }
+
+  // Nothing was written.
+  int FinishArea() override { return 0; }
 
   void StampArchive(ArchiveRecord& archive, int packer) override {
     const PackerEntry& entry = PackerTable.Packers[packer];

@@ -18,6 +18,10 @@ class PassRunner {
   virtual bool OpenAreaIndex(const std::string& dir) = 0;
   // The area's index once its search has ended or the run ends.
   virtual void CloseAreaIndex() = 0;
+  // The end of the area's search, or of the run within it: what was written
+  // there is made durable and recorded, before its index is closed. The
+  // number of stamps that failed only then (reported as problems).
+  virtual int FinishArea() = 0;
   // Hands the archive to the packer numbered `packer`; what its command came
   // to and the outcome are kept in the record.
   virtual void StampArchive(ArchiveRecord& archive, int packer) = 0;

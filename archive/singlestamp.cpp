@@ -201,7 +201,9 @@ void StampWithPackers() {
     EndOnBreak();
     ArchiveRecord archive = FoundArchive(gFile.Dir, gFile.Name);
     StampRunner().StampArchive(archive, packer);
-    const ArchiveOutcome outcome = archive.Outcome;
+    ArchiveOutcome outcome = archive.Outcome;
+    // A stamp written in place is on the disk before it counts.
+    if (StampRunner().FinishArea() > 0) outcome = ArchiveOutcome::kFailed;
     if (outcome == ArchiveOutcome::kFailed) continue;
     stamped = true;
     written = written || outcome == ArchiveOutcome::kStamped;

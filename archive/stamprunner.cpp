@@ -50,14 +50,30 @@ class Runner : public PassRunner {
 
   void CloseAreaIndex() override { RebuildIndex(); }
 
+  // The in-place stamps of the area are made durable, step by step, then
+  // counted, indexed and logged; a stamp whose later step failed is
+  // reported, and the next run finishes it.
+  int FinishArea() override {
+    const AreaFlushResult flushed = FlushAreaChanges();
+    for (const InPlaceStamp& stamp : flushed.Stamped) CountSuccess(stamp.Archive, stamp.Packer);
+    for (const InPlaceStamp& stamp : flushed.Failed) ReportZipError(stamp.Archive, stamp.Result);
+    return static_cast<int>(flushed.Failed.size());
+  }
+
   void StampArchive(ArchiveRecord& archive, int packer) override {
     const PackerEntry& entry = PackerTable.Packers[packer];
     archive.Outcome = ArchiveOutcome::kFailed;
+    // A stamp on its way already (an earlier line for the extension) is
+    // left to finish; it counts once.
+    if (entry.ZipComment && HasInPlaceStamp(archive.Path)) {
+      archive.Outcome = ArchiveOutcome::kStamped;
+      return;
+    }
     // The name is checked once, by opening it; what a packer or the
     // in-place writer gets is that file, with its owner's rights.
     if (!OpenArchive(archive, entry)) return;
     bool written = true;
-    if (entry.ZipComment ? StampInPlace(archive, written) : RunPacker(archive, entry)) {
+    if (entry.ZipComment ? StampInPlace(archive, packer, written) : RunPacker(archive, entry)) {
       // KEEPDATE's times go back before the flush that makes the change
       // durable.
       if (written) RestoreArchiveState(archive.Path, entry.ZipComment);
@@ -65,7 +81,8 @@ class Runner : public PassRunner {
       // The packer's new archive is on the disk, with its name, before the
       // index names it.
       if (!entry.ZipComment) FlushPackedArchive(archive.Area, archive.Path);
-      CountSuccess(archive, packer);
+      // A stamp written in place counts once its steps are on the disk.
+      if (!entry.ZipComment || !written) CountSuccess(archive, packer);
       archive.Outcome = written ? ArchiveOutcome::kStamped : ArchiveOutcome::kAlreadyStamped;
     }
     CloseCheckedArchive();
@@ -140,23 +157,33 @@ class Runner : public PassRunner {
     return true;
   }
 
-  // The program's own ZIP comment writer; true when the archive carries the
-  // banner now. `written` tells whether anything was written to get there.
-  bool StampInPlace(const ArchiveRecord& archive, bool& written) {
-    const ZipStampResult result = StampOpenZip(CheckedArchive());
-    written = result.Outcome == ZipStamp::kStamped;
-    if (result.Outcome == ZipStamp::kStamped || result.Outcome == ZipStamp::kAlreadyStamped) {
+  // The program's own ZIP comment writer, its first step; true when the
+  // archive carries the banner already or its stamp is on its way.
+  // `written` tells whether anything was written: such a stamp counts, and
+  // is indexed, once its steps are on the disk (FinishArea).
+  bool StampInPlace(const ArchiveRecord& archive, int packer, bool& written) {
+    const ZipStampResult result = StampOpenZipStep(CheckedArchive(), false);
+    written = result.Outcome == ZipStamp::kStamped || result.Outcome == ZipStamp::kPending;
+    if (written) {
+      NoteInPlaceStamp({archive, packer, result});
       return true;
     }
+    if (result.Outcome == ZipStamp::kAlreadyStamped) return true;
+    ReportZipError(archive, result);
+    return false;
+  }
+
+  // A stamp of the in-place writer that failed: the status field for the
+  // usual pause, and the problem.
+  void ReportZipError(const ArchiveRecord& archive, const ZipStampResult& result) {
     if (result.Outcome == ZipStamp::kDosError && result.Code == kDosFileInUse) {
       ReportFileInUse(archive.Path);
-      return false;
+      return;
     }
     const std::string what = ZipStampErrorName(result);
     ShowStatus(what + " (#" + LongToStr(result.Code) + ")");
     Wait(500);
     ReportProblem(CommandErrorLine(what, result.Code, ZipCommentCommandFor(archive.Path)));
-    return false;
   }
 };
 

@@ -39,20 +39,28 @@
 // end record says and ends where the next record begins, and the archive is
 // on a single disk.
 //
-// The writes keep the archive readable at every moment, also when the
-// program dies between two of them: a longer comment is written first and
-// its length after it; a shorter one is written together with its length and
-// then the file is cut. In between, the file only holds bytes after the
-// comment, which readers pass over.
-//
-// A run killed between the two writes of a longer comment leaves an end
-// record that still gives the old length, followed by exactly the new
-// comment. When the bytes from the comment's start to the end of the file
-// are the very comment this run would write, the archive is that
-// unfinished stamp, and only the length is written. Any other bytes after
-// the comment stay refused. A shorter comment killed before its cut leaves
-// the old comment's last bytes after the new one; nothing tells them from
-// bytes someone else put there, so that archive is refused too.
+// A power cut may lose any write that was not flushed and reorder the
+// others, so a stamp is made of steps that each leave an archive that every
+// reader takes whole, with a flush between two steps: in a pass, one flush
+// of the whole directory for the steps of all its stamps (areaflush.h); a
+// stamp on its own flushes the archive. No step makes the end record promise
+// more comment than the file holds, and no step leaves bytes after the
+// comment that the next run could not tell for its own:
+//   longer comment   1. the bytes of the new comment that reach past the old
+//                       one are written after it: readers pass over them;
+//                    2. the length, with the rest of the comment.
+//   shorter comment  1. the old comment's bytes past the new one's end
+//                       become NULs;
+//                    2. the length and the comment;
+//                    3. the file is cut after the comment.
+//   same length      the comment, in one write.
+// A cut (or a kill) between two steps leaves bytes after the comment that
+// are this banner's own (at their places) or NULs, or NULs after a comment
+// of the banner's length. The next run finishes such a stamp instead of
+// refusing it; any other bytes after the comment stay refused, since
+// nothing tells them from bytes someone else put there. A comment torn
+// within one write (old and new bytes under one length) is an archive like
+// any other, whose comment the next run replaces.
 #include "archive/zipcomment.h"
 
 #include <algorithm>
@@ -96,9 +104,8 @@ struct Archive {
   std::vector<uint8_t> Tail;
   size_t Record = 0;  // the end record's index in Tail
   size_t CommentLength = 0;
-  // The file holds the new comment already, after the old length: only the
-  // length is missing.
-  bool LengthMissing = false;
+  // How many bytes follow the comment: an unfinished stamp's.
+  size_t Trailing = 0;
 };
 
 ZipStampResult ZipError(int code) {
@@ -175,33 +182,36 @@ ZipStampResult ReadEnd(Archive& archive) {
   return ReadTail(archive, kTailSize);
 }
 
-// Whether the bytes from the comment's start to the end of the file are
-// exactly the longer comment that this run writes: a stamp killed before it
-// wrote the length.
-bool HoldsUnfinishedStamp(const Archive& archive) {
-  const size_t start = archive.Record + kEndRecordSize;
-  const uint8_t* banner = reinterpret_cast<const uint8_t*>(ZipBanner.data());
-  return ZipBanner.size() > archive.CommentLength &&
-         archive.Tail.size() - start == ZipBanner.size() &&
-         std::equal(archive.Tail.begin() + static_cast<std::ptrdiff_t>(start), archive.Tail.end(),
-                    banner);
+// Whether the bytes after the comment are what a stamp of this banner cut
+// short leaves: each one NUL or the banner's byte at its place in the
+// comment, and past the banner's length only NULs.
+bool TrailIsUnfinishedStamp(const Archive& archive, size_t start) {
+  for (size_t at = start + archive.CommentLength; at < archive.Tail.size(); ++at) {
+    const size_t place = at - start;
+    const uint8_t byte = archive.Tail[at];
+    if (byte != 0 &&
+        (place >= ZipBanner.size() || byte != static_cast<uint8_t>(ZipBanner[place]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The signature nearest the end, and a comment that ends with the file (or
-// an unfinished stamp of this run's comment).
+// is followed by an unfinished stamp of this run's banner).
 ZipStampResult FindEndRecord(Archive& archive) {
   const std::vector<uint8_t>& tail = archive.Tail;
   archive.Record = LastEndSignature(tail);
   if (archive.Record == kNotFound) return ZipError(kZipNoEndRecord);
   if (archive.Record + kEndRecordSize > tail.size()) return ZipError(kZipCutShort);
   archive.CommentLength = Little(&tail[archive.Record + 20], 2);
-  const size_t end = archive.Record + kEndRecordSize + archive.CommentLength;
-  if (end < tail.size()) {
-    archive.LengthMissing = HoldsUnfinishedStamp(archive);
-    if (!archive.LengthMissing) return ZipError(kZipBytesAfterComment);
-    return {};
-  }
+  const size_t start = archive.Record + kEndRecordSize;
+  const size_t end = start + archive.CommentLength;
   if (end > tail.size()) return ZipError(kZipCutShort);
+  if (end < tail.size() && !TrailIsUnfinishedStamp(archive, start)) {
+    return ZipError(kZipBytesAfterComment);
+  }
+  archive.Trailing = tail.size() - end;
   return {};
 }
 
@@ -289,60 +299,124 @@ const uint8_t* Bytes(const std::string& text) {
   return reinterpret_cast<const uint8_t*>(text.data());
 }
 
-// The old length, comment and size again, after a write that failed; as far
-// as it goes.
+// The old length and comment again, after a write that failed, and the
+// file cut after them (what an unfinished stamp had left after the comment
+// goes too); as far as it goes.
 void PutBack(const Archive& archive) {
   const std::vector<uint8_t> old =
       LengthAndComment(archive.CommentLength, &archive.Tail[archive.Record + kEndRecordSize]);
   DosWriteAt(archive.Handle, RecordAt(archive) + 20, old.data(), old.size());
-  DosTruncate(archive.Handle, archive.Size);
+  DosTruncate(archive.Handle, RecordAt(archive) + static_cast<int64_t>(kEndRecordSize) +
+                                  static_cast<int64_t>(archive.CommentLength));
   DosFlush(archive.Handle);
 }
 
-ZipStampResult WriteComment(const Archive& archive, bool examineOnly) {
-  const uint8_t* old = &archive.Tail[archive.Record + kEndRecordSize];
-  const size_t length = ZipBanner.size();
-  if (length == archive.CommentLength && std::equal(old, old + length, Bytes(ZipBanner))) {
-    return {ZipStamp::kAlreadyStamped, 0};
-  }
-  // The new length and the comment's first bytes must not make a signature
-  // nearer the end than the record's own.
+// Whether every byte is NUL.
+bool AllNul(const uint8_t* from, const uint8_t* to) {
+  return std::all_of(from, to, [](uint8_t byte) { return byte == 0; });
+}
+
+// Whether the banner can stand in the archive's comment: the new length and
+// the comment's first bytes must not make a signature nearer the end than
+// the record's own.
+ZipStampResult CheckNewEnd(const Archive& archive) {
   std::vector<uint8_t> end(&archive.Tail[archive.Record],
                            &archive.Tail[archive.Record + kEndRecordSize - 2]);
-  const std::vector<uint8_t> tail = LengthAndComment(length, Bytes(ZipBanner));
+  const std::vector<uint8_t> tail = LengthAndComment(ZipBanner.size(), Bytes(ZipBanner));
   end.insert(end.end(), tail.begin(), tail.end());
   if (std::search(end.begin() + 1, end.end(), std::begin(kEndSignature), std::end(kEndSignature)) !=
       end.end()) {
     return ZipError(kZipFalseEndRecord);
   }
-  if (examineOnly) return {};
+  return {};
+}
+
+// The writes of the step that the archive's state calls for, as described at
+// the top. `afterFlush`: the steps before were flushed, so the next one may
+// follow. kPending when another step must follow a flush.
+ZipStampResult WriteStep(const Archive& archive, bool afterFlush) {
+  const uint8_t* old = &archive.Tail[archive.Record + kEndRecordSize];
+  const size_t oldLength = archive.CommentLength;
+  const size_t length = ZipBanner.size();
+  const std::vector<uint8_t> tail = LengthAndComment(length, Bytes(ZipBanner));
   const int64_t lengthAt = RecordAt(archive) + 20;
+  const int64_t commentAt = lengthAt + 2;
+  const int64_t newEnd = commentAt + static_cast<int64_t>(length);
+  const int64_t oldEnd = commentAt + static_cast<int64_t>(oldLength);
+  const bool same = length == oldLength && std::equal(old, old + length, Bytes(ZipBanner));
   int error = 0;
-  if (archive.LengthMissing) {
-    error = DosWriteAt(archive.Handle, lengthAt, tail.data(), 2);
-  } else if (length > archive.CommentLength) {
-    error = DosWriteAt(archive.Handle, lengthAt + 2, tail.data() + 2, length);
-    if (error == 0) error = DosWriteAt(archive.Handle, lengthAt, tail.data(), 2);
-  } else if (length < archive.CommentLength) {
-    error = DosWriteAt(archive.Handle, lengthAt, tail.data(), tail.size());
-    if (error == 0)
-      error = DosTruncate(archive.Handle, lengthAt + static_cast<int64_t>(tail.size()));
+  ZipStampResult done{ZipStamp::kStamped, 0};
+  if (same) {
+    // The banner already; what a cut left after it goes.
+    error = DosTruncate(archive.Handle, newEnd);
+  } else if (length == oldLength) {
+    error = DosWriteAt(archive.Handle, commentAt, tail.data() + 2, length);
+    if (error == 0 && archive.Trailing > 0) error = DosTruncate(archive.Handle, newEnd);
+  } else if (length > oldLength) {
+    const uint8_t* after = old + oldLength;
+    const bool roomMade = archive.Trailing == length - oldLength &&
+                          std::equal(after, after + archive.Trailing, Bytes(ZipBanner) + oldLength);
+    if (afterFlush && roomMade) {
+      error = DosWriteAt(archive.Handle, lengthAt, tail.data(), 2 + oldLength);
+    } else {
+      error = DosWriteAt(archive.Handle, oldEnd, tail.data() + 2 + oldLength, length - oldLength);
+      if (error == 0 && archive.Trailing > length - oldLength) {
+        error = DosTruncate(archive.Handle, newEnd);
+      }
+      done = {ZipStamp::kPending, 0};
+    }
   } else {
-    error = DosWriteAt(archive.Handle, lengthAt + 2, tail.data() + 2, length);
+    const bool cleared = archive.Trailing == 0 && AllNul(old + length, old + oldLength);
+    if (afterFlush && cleared) {
+      error = DosWriteAt(archive.Handle, lengthAt, tail.data(), tail.size());
+    } else {
+      const std::vector<uint8_t> nuls(oldLength - length, 0);
+      error = DosWriteAt(archive.Handle, newEnd, nuls.data(), nuls.size());
+      if (error == 0 && archive.Trailing > 0) error = DosTruncate(archive.Handle, oldEnd);
+    }
+    // The cut after the comment follows once the length is on the disk.
+    done = {ZipStamp::kPending, 0};
   }
-  if (error == 0) error = DosFlush(archive.Handle);
   if (error != 0) {
     PutBack(archive);
     return DosError(error);
   }
   // Another process that opened the archive meanwhile waits until the hold
-  // is let go of: the stamp is taken back before that.
+  // is let go of: the step is taken back before that.
   if (DosHoldBroken(archive.Handle)) {
     PutBack(archive);
     return DosError(kDosFileInUse);
   }
-  return {};
+  return done;
 }
+
+// Reads and checks the archive's end, then writes the step its state calls
+// for (nothing when examining only), while no other process has the archive open.
+ZipStampResult StampStep(DosHandle file, bool examineOnly, bool afterFlush) {
+  Archive archive;
+  archive.Handle = file;
+  if (!examineOnly && DosHoldFile(file) == kDosFileInUse) return DosError(kDosFileInUse);
+  ZipStampResult result = ReadEnd(archive);
+  if (!Failed(result)) result = FindEndRecord(archive);
+  if (!Failed(result)) result = CheckDirectory(archive);
+  if (!Failed(result)) {
+    const uint8_t* old = &archive.Tail[archive.Record + kEndRecordSize];
+    const size_t length = ZipBanner.size();
+    if (length == archive.CommentLength && std::equal(old, old + length, Bytes(ZipBanner)) &&
+        (examineOnly || archive.Trailing == 0)) {
+      result = {ZipStamp::kAlreadyStamped, 0};
+    } else {
+      result = CheckNewEnd(archive);
+      if (!Failed(result) && !examineOnly) result = WriteStep(archive, afterFlush);
+    }
+  }
+  if (!examineOnly) DosReleaseFile(file);
+  return result;
+}
+
+// The most steps a stamp takes; an archive that another process keeps
+// changing between them is given up.
+constexpr int kMostSteps = 4;
 
 }  // namespace
 
@@ -401,17 +475,24 @@ std::string ZipCommentCommandFor(const std::string& archive) {
 
 // No other process may have the archive open while it is read and written:
 // an upload still arriving is not whole, and a download would meet a
-// half-written end.
+// half-written end. On its own, a stamp flushes the archive after each step.
 ZipStampResult StampOpenZip(DosHandle file, bool examineOnly) {
-  Archive archive;
-  archive.Handle = file;
-  if (!examineOnly && DosHoldFile(file) == kDosFileInUse) return DosError(kDosFileInUse);
-  ZipStampResult result = ReadEnd(archive);
-  if (!Failed(result)) result = FindEndRecord(archive);
-  if (!Failed(result)) result = CheckDirectory(archive);
-  if (!Failed(result)) result = WriteComment(archive, examineOnly);
-  if (!examineOnly) DosReleaseFile(file);
+  ZipStampResult result = StampStep(file, examineOnly, false);
+  if (examineOnly) return result;
+  for (int step = 1; result.Outcome == ZipStamp::kPending; ++step) {
+    if (int error = DosFlush(file)) return DosError(error);
+    result = step == kMostSteps ? ZipError(kZipBytesAfterComment) : StampStep(file, false, true);
+    // The last step found the banner in place: the stamp is done.
+    if (result.Outcome == ZipStamp::kAlreadyStamped) result = {};
+  }
+  if (result.Outcome == ZipStamp::kStamped) {
+    if (int error = DosFlush(file)) result = DosError(error);
+  }
   return result;
+}
+
+ZipStampResult StampOpenZipStep(DosHandle file, bool afterFlush) {
+  return StampStep(file, false, afterFlush);
 }
 
 ZipStampResult StampZipComment(const std::string& path, bool examineOnly) {

@@ -43,6 +43,7 @@ enum ZipErrorCode {
 
 enum class ZipStamp {
   kStamped,         // the comment is the banner now, on the disk
+  kPending,         // a step is written; the next may follow once it is flushed
   kAlreadyStamped,  // it was already: nothing was written
   kZipError,        // the archive is not whole at its end: Code is a ZipErrorCode
   kDosError,        // a file operation failed: Code is its error code
@@ -67,3 +68,9 @@ ZipStampResult StampZipComment(const std::string& path, bool examineOnly = false
 // The same on an archive open for writing in place (DosAccess::Update),
 // which stays open.
 ZipStampResult StampOpenZip(DosHandle file, bool examineOnly = false);
+// One step of the stamp on such an archive, for a pass that flushes a whole
+// directory between two steps: kPending when another step must follow once
+// this one is flushed (then called with `afterFlush`), kStamped when the
+// comment is the banner once this step is flushed. Each step leaves the
+// archive whole, whenever a power cut comes.
+ZipStampResult StampOpenZipStep(DosHandle file, bool afterFlush);

@@ -69,6 +69,7 @@ int DosWriteAt(DosHandle handle, int64_t offset, const uint8_t* data, size_t len
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (BadOffset(offset, length)) return HostBadArgument();
+  HostNoteAreaWrite(file->Fd);
   return NoteFailure(*file, WriteEverything(file->Fd, data, length, offset));
 }
 
@@ -76,6 +77,7 @@ int DosTruncate(DosHandle handle, int64_t size) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
   if (size < 0) return HostBadArgument();
+  HostNoteAreaWrite(file->Fd);
   return NoteFailure(*file, HostTruncate(file->Fd, size));
 }
 
@@ -86,5 +88,9 @@ int DosFlush(DosHandle handle) {
 }
 
 int DosFlushDirectory(const std::string& dir) {
-  return HostFlushDirectory(dir);
+  return NoteFailure(dir, HostFlushDirectory(dir));
+}
+
+int DosFlushArea(const std::string& dir) {
+  return NoteFailure(dir, HostFlushArea(dir));
 }

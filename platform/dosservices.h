@@ -239,6 +239,12 @@ int DosFlush(DosHandle handle);                   // what was written reaches th
 // (POSIX, a flush of the directory, through the area's own handle when it is
 // the area at work; Windows, where NTFS logs its names, nothing).
 int DosFlushDirectory(const std::string& dir);
+// Makes every write made so far to the files of the directory durable at
+// once: POSIX, one flush of the file system the directory is on (syncfs),
+// which commits the journal once for all of them; Windows, each file
+// written in place (DosWriteAt, DosTruncate) since the last call, flushed on
+// its own, with the times set on it.
+int DosFlushArea(const std::string& dir);
 
 // What DosHoldFile and DosReleaseFile give for a file that another process
 // has open: the number DOS has for a sharing violation.

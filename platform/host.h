@@ -131,6 +131,12 @@ bool HostMayWrite(const std::string& path, bool directory);
 int HostFlush(HostFd fd);  // what was written reaches the disk
 // Makes the directory's own entries durable.
 int HostFlushDirectory(const std::string& dir);
+// A file of a download area that was written in place: the host that makes
+// such writes durable file by file keeps it for HostFlushArea.
+void HostNoteAreaWrite(HostFd fd);
+// Makes every write so far to the directory's files durable (POSIX syncfs on
+// the directory; Windows the files noted since the last call, one by one).
+int HostFlushArea(const std::string& dir);
 
 // The host's error code for an argument it does not take (POSIX: in
 // hostpaths.cpp, for the memory host too).

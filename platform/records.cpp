@@ -176,7 +176,7 @@ int DosWriteRecords(DosHandle handle, const uint8_t* records, int count) {
 int DosFlushRecords(DosHandle handle) {
   FileSlot* file = Find(handle);
   if (file == nullptr) return 6;
-  return HostFlush(file->Fd);
+  return NoteFailure(*file, HostFlush(file->Fd));
 }
 
 int DosRewind(DosHandle handle) {

@@ -251,7 +251,7 @@ TEST_F(ZipCommentTest, ArchivesNotWholeAtTheirEndAreLeftByteForByte) {
       {"cut inside the comment", [](const std::string& z) { return z.substr(0, z.size() - 1); },
        kZipCutShort},
       {"one byte appended", [](const std::string& z) { return z + "x"; }, kZipBytesAfterComment},
-      {"100 bytes appended", [](const std::string& z) { return z + std::string(100, '\0'); },
+      {"100 bytes appended", [](const std::string& z) { return z + std::string(100, 'x'); },
        kZipBytesAfterComment},
       {"a signature appended", [](const std::string& z) { return z + "PK\x05\x06"; }, kZipCutShort},
       {"a second archive appended", [&](const std::string& z) { return z + other; },
@@ -371,9 +371,61 @@ TEST_F(ZipCommentTest, AStampKilledBeforeItsLengthIsFinished) {
   }
 }
 
-// Only the very comment of this run after the old length is a stamp to
-// finish. Anything else after the comment, one byte off included, and a
-// shorter comment killed before the file was cut, is left byte for byte.
+// A power cut between two steps of a stamp, or within one, leaves bytes
+// after the comment that are this banner's at their places (some still
+// NULs), or NULs after a comment of the banner's length. Every such archive
+// is readable without a warning, and the next stamp finishes it.
+TEST_F(ZipCommentTest, WhatAPowerCutLeavesOfAStampIsFinished) {
+  const std::string longer = kBanner + "and an old tail\r\n";
+  for (const std::string& from : {std::string(), std::string("old\r\n"), longer}) {
+    SCOPED_TRACE(std::to_string(from.size()) + " bytes of old comment");
+    const std::string path = MakeZip("CUT.ZIP", "-9");
+    ZipBanner = from;
+    ASSERT_NE(Outcome(path), ZipStamp::kZipError);
+    const std::string zip = ReadFile(path);
+    const size_t comment = EndRecord(zip) + 22;
+    const std::string head = zip.substr(0, comment);
+    std::string withLength = head;
+    withLength[comment - 2] = static_cast<char>(kBanner.size() & 0xFF);
+    withLength[comment - 1] = static_cast<char>(kBanner.size() >> 8);
+    std::vector<std::pair<std::string, std::string>> states;
+    if (from.size() < kBanner.size()) {
+      // The banner's end written after the old comment, in part or whole,
+      // some of it still NULs.
+      const std::string rest = kBanner.substr(from.size());
+      states.push_back({"half of the banner's end", zip + rest.substr(0, rest.size() / 2)});
+      states.push_back({"the banner's end", zip + rest});
+      std::string holes = rest;
+      for (size_t i = 0; i < holes.size(); i += 3) holes[i] = '\0';
+      states.push_back({"the banner's end with NULs", zip + holes});
+      states.push_back({"NULs for the banner's end", zip + std::string(rest.size(), '\0')});
+    } else {
+      // The old comment's end made NULs, then the banner and its length, not
+      // yet cut.
+      const std::string nuls(from.size() - kBanner.size(), '\0');
+      states.push_back(
+          {"the old comment's end made NULs", head + from.substr(0, kBanner.size()) + nuls});
+      states.push_back({"the banner before the cut", withLength + kBanner + nuls});
+    }
+    for (const auto& [what, bytes] : states) {
+      SCOPED_TRACE(what);
+      WriteFile(path, bytes);
+      const ZipReaders before = ReadZip(path);
+      EXPECT_EQ(before.UnzipTest, 0);
+      EXPECT_EQ(before.Python.substr(0, 5), "True ");
+      ZipBanner = kBanner;
+      EXPECT_EQ(Outcome(path), ZipStamp::kStamped);
+      EXPECT_EQ(ReadFile(path), withLength + kBanner);
+      EXPECT_EQ(ReadZip(path).Python, "True " + HexBytes(kBanner) + "\n");
+    }
+    fs::remove(path);
+  }
+}
+
+// Only the bytes of this run's banner at their places, or NULs, after the
+// comment are a stamp to finish. Anything else after the comment, one byte
+// off included, and a shorter comment whose old bytes follow it, is left
+// byte for byte.
 TEST_F(ZipCommentTest, BytesAfterTheCommentThatAreNotThisRunsStampStay) {
   const std::string path = MakeZip("BASE.ZIP", "-9");
   ZipBanner = "old\r\n";
@@ -400,15 +452,11 @@ TEST_F(ZipCommentTest, BytesAfterTheCommentThatAreNotThisRunsStampStay) {
   const std::vector<std::string> shrink = StatesOnTheWay(ReadFile(longer), kBanner);
   ZipBanner = kBanner;
   const DamagedCase cases[] = {
-      {"first byte of the comment differs", [&](const std::string&) { return changed(0); },
-       kZipBytesAfterComment},
       {"a byte in the middle differs",
        [&](const std::string&) { return changed(kBanner.size() / 2); }, kZipBytesAfterComment},
       {"last byte differs", [&](const std::string&) { return changed(kBanner.size() - 1); },
        kZipBytesAfterComment},
       {"one byte more", [&](const std::string&) { return killed + "x"; }, kZipBytesAfterComment},
-      {"last byte missing", [&](const std::string&) { return killed.substr(0, killed.size() - 1); },
-       kZipBytesAfterComment},
       {"the comment of another banner",
        [&](const std::string&) { return killedWith(kBanner + "and more\r\n"); },
        kZipBytesAfterComment},

@@ -87,8 +87,12 @@ def main():
         time.sleep(random.uniform(0.0, span))
         process.send_signal(signal.SIGKILL)
         process.wait()
-        held, between = check(area)
-        mixed += len(held) > 1
+        held, now_between = check(area)
+        # The comments change only once every archive of the directory has
+        # the bytes of its first step: a kill before that leaves them
+        # between two steps, one after it may leave old and new comments.
+        mixed += len(held) > 1 or now_between > 0
+        between = max(between, now_between)
     print(f"{iterations} kills over a run of {span * 1000:.1f} ms: {mixed} left the area half "
           f"stamped, at most {between} archives caught between two writes")
 

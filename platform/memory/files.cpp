@@ -64,11 +64,10 @@ int HostOpen(const std::string& name, HostOpenMode mode, HostFd& fd) {
     MemoryHost.Journal.push_back("make " + path);
   } else if (mode != HostOpenMode::Read && found->second->ReadOnly) {
     return 5;
-  }
-  if (HostModeEmpties(mode)) {
-    found->second->Bytes.clear();
+  } else if (HostModeEmpties(mode) && !found->second->Bytes.empty()) {
     MemoryHost.Journal.push_back("empty " + path);
   }
+  if (HostModeEmpties(mode)) found->second->Bytes.clear();
   fd = gNextFd++;
   gOpenFiles[fd] = OpenFile{path, found->second, 0, mode != HostOpenMode::Read};
   return 0;
@@ -188,6 +187,15 @@ int HostFlushDirectory(const std::string& dir) {
   const std::string path = MemoryPath(dir);
   if (int code = InjectedFault(MemoryCall::Flush, path)) return code;
   MemoryHost.Journal.push_back("flush directory " + path);
+  return 0;
+}
+
+void HostNoteAreaWrite(HostFd) {}
+
+int HostFlushArea(const std::string& dir) {
+  const std::string path = MemoryPath(dir);
+  if (int code = InjectedFault(MemoryCall::Flush, path)) return code;
+  MemoryHost.Journal.push_back("flush area " + path);
   return 0;
 }
 

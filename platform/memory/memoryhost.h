@@ -90,7 +90,7 @@ struct MemoryHostRecord {
   // What changed in the files, in order, so that a test can tell what a run
   // wrote and in which order: "make PATH", "empty PATH" (a file that held
   // bytes), "write PATH", "truncate PATH", "times PATH", "flush PATH",
-  // "flush directory DIR", "erase PATH", "rename FROM TO".
+  // "flush directory DIR", "flush area DIR", "erase PATH", "rename FROM TO".
   std::vector<std::string> Journal;
   std::string Output;              // what the program wrote to standard output
   std::string Errors;              // what it wrote to standard error

@@ -184,10 +184,16 @@ int HostFlush(HostFd fd) {
   return 0;
 }
 
-// The area at work is flushed through the handle it was opened with when it
-// began, so a directory swapped in under its path meanwhile is not the one
-// flushed; any other directory is opened by its path.
-int HostFlushDirectory(const std::string& dir) {
+// POSIX makes writes durable per file system, so nothing is kept here.
+void HostNoteAreaWrite(HostFd) {}
+
+namespace {
+
+// Makes the call on the directory: the area at work through the handle it
+// was opened with when it began, so that a directory swapped in under its
+// path meanwhile is not the one flushed; any other directory by its path.
+template <typename Call>
+int OnDirectory(const std::string& dir, Call call) {
   int fd = PosixAreaDirectory(dir);
   if (fd == kPosixAreaNotOpen) return PosixErrorCode(ENOENT);
   const bool opened = fd < 0;
@@ -197,13 +203,25 @@ int HostFlushDirectory(const std::string& dir) {
     }
   }
   int error = 0;
-  while (fsync(fd) != 0) {
+  while (call(fd) != 0) {
     if (errno == EINTR) continue;
     error = PosixErrorCode(errno);
     break;
   }
   if (opened) close(fd);
   return error;
+}
+
+}  // namespace
+
+int HostFlushDirectory(const std::string& dir) {
+  return OnDirectory(dir, [](int fd) { return fsync(fd); });
+}
+
+// One flush for every file of the area, and everything else on its file
+// system: cheaper than a flush per file, since the journal commits once.
+int HostFlushArea(const std::string& dir) {
+  return OnDirectory(dir, [](int fd) { return syncfs(fd); });
 }
 
 int HostGetAttributes(const std::string& path, uint16_t& attributes) {

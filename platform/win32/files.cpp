@@ -184,6 +184,38 @@ int HostFlushDirectory(const std::string&) {
   return 0;
 }
 
+namespace {
+
+// The files written in place since the last HostFlushArea, each through a
+// handle of its own, so that a file closed meanwhile can still be flushed.
+std::vector<HANDLE> gWrittenFiles;
+
+}  // namespace
+
+void HostNoteAreaWrite(HostFd fd) {
+  HANDLE copy = nullptr;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, Win32Handle(fd), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return;
+  }
+  gWrittenFiles.push_back(copy);
+}
+
+// Windows flushes file by file. A handle opened without the right to write
+// (a file whose times alone were set) cannot be flushed; its change is the
+// file system's own metadata, which NTFS keeps in its log.
+int HostFlushArea(const std::string&) {
+  int error = 0;
+  for (HANDLE file : gWrittenFiles) {
+    if (!FlushFileBuffers(file) && GetLastError() != ERROR_ACCESS_DENIED && error == 0) {
+      error = Win32LastError();
+    }
+    CloseHandle(file);
+  }
+  gWrittenFiles.clear();
+  return error;
+}
+
 int HostBadArgument() {
   return ERROR_INVALID_PARAMETER;
 }
