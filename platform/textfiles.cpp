@@ -84,10 +84,34 @@ int EndBeforeNuls(HostFd fd, int64_t size, int64_t& end) {
   return 0;
 }
 
+// Where a last line that a power cut tore ends: at its first NUL byte (the
+// line's first page lost, a later one with its end kept), else at the end
+// of the file. The program writes no NUL into a line. Only the last piece of
+// the file is read: a line is far shorter.
+int EndOfTornLine(HostFd fd, int64_t size, int64_t& end) {
+  std::vector<uint8_t> piece(kTextBufferSize);
+  const int64_t start = size > static_cast<int64_t>(piece.size()) ? size - piece.size() : 0;
+  size_t got = 0;
+  if (int error = HostRead(fd, piece.data(), static_cast<size_t>(size - start), start, got)) {
+    return error;
+  }
+  end = size;
+  // The last line, with its line end when it has one.
+  size_t line = got > 0 && piece[got - 1] == '\n' ? got - 1 : got;
+  while (line > 0 && piece[line - 1] != '\n') --line;
+  for (size_t i = line; i < got; ++i) {
+    if (piece[i] != 0) continue;
+    end = start + static_cast<int64_t>(i);
+    break;
+  }
+  return 0;
+}
+
 // Makes the end of a log whole before lines are appended to it: NUL bytes
-// at its end are cut, then an end mark, and a last line without its line
-// end (cut short by a power cut) is ended, so the next line starts on a
-// line of its own. A file without positions is written as it is.
+// at its end are cut, then an end mark; a last line that holds NUL bytes is
+// cut at the first of them, and a last line without its line end (cut short
+// by a power cut) is ended, so the next line starts on a line of its own. A
+// file without positions is written as it is.
 int TidyLogEnd(HostFd fd) {
   int64_t size = 0;
   if (int error = HostSize(fd, size)) return error;
@@ -100,9 +124,16 @@ int TidyLogEnd(HostFd fd) {
   if (int error = CutAtEndMark(fd, end)) return error;
   if (int error = HostSize(fd, size)) return error;
   if (size <= 0) return 0;
-  uint8_t last = 0;
+  if (int error = EndOfTornLine(fd, size, end)) return error;
+  if (end < size) {
+    if (int error = HostTruncate(fd, end)) return error;
+    size = end;
+  }
+  uint8_t last = '\n';
   size_t got = 0;
-  if (int error = HostRead(fd, &last, 1, size - 1, got)) return error;
+  if (size > 0) {
+    if (int error = HostRead(fd, &last, 1, size - 1, got)) return error;
+  }
   if (got == 1 && last != '\n') {
     static const uint8_t kLineEnd[] = {'\r', '\n'};
     return WriteEverything(fd, kLineEnd, sizeof kLineEnd, kEndOfFile);

@@ -188,8 +188,13 @@ TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMarkAndATornEnd) {
       {"a line cut after its CR", "A\r", "A\r\r\nN\r\n"},
       {"a cut line and NUL bytes", "A\r\nHALF" + std::string(80, '\0'), "A\r\nHALF\r\nN\r\n"},
       {"a line end of LF alone stays", "A\n", "A\nN\r\n"},
-      {"NUL bytes inside the text stay", std::string("A\0B\r\n", 5),
-       std::string("A\0B\r\nN\r\n", 8)},
+      {"NUL bytes before the last line stay", std::string("A\0B\r\nC\r\n", 8),
+       std::string("A\0B\r\nC\r\nN\r\n", 11)},
+      // A line whose first page was lost and a later one kept.
+      {"a last line torn by NULs", "A\r\nHA" + std::string(30, '\0') + "LINE\r\n",
+       "A\r\nHA\r\nN\r\n"},
+      {"a last line that begins with NULs", "A\r\n" + std::string(30, '\0') + "LINE\r\n",
+       "A\r\nN\r\n"},
   };
   TempDir scratch;
   for (const AppendCase& c : cases) {
