@@ -84,9 +84,15 @@ def main():
     for _ in range(iterations):
         config = random.choice([c for c in configs if {starts[c]} != held])
         process = run(program, area, config)
-        time.sleep(random.uniform(0.0, span))
-        process.send_signal(signal.SIGKILL)
-        process.wait()
+        start = time.monotonic()
+        try:
+            process.wait(timeout=random.uniform(0.0, span))
+            # It ended before the kill: the span follows what a run takes
+            # now, on a machine whose load changes.
+            span = 0.5 * span + 0.5 * (time.monotonic() - start)
+        except subprocess.TimeoutExpired:
+            process.send_signal(signal.SIGKILL)
+            process.wait()
         held, now_between = check(area)
         # The comments change only once every archive of the directory has
         # the bytes of its first step: a kill before that leaves them
