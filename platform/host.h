@@ -36,6 +36,11 @@ struct HostConventions {
   std::string (*PathCase)(const std::string& path);
   // The interpreter's quoting rule (see DosJoinCommand, commandquoting.h).
   int (*JoinCommand)(const std::vector<DosCommandPiece>& pieces, std::string& command);
+  // Whether a reader never sees NUL bytes of an append that another process
+  // has begun and not finished (POSIX: an append grows the file and fills it
+  // in one step). Where it may (Windows), NULs at a log's end may be another
+  // run's line on its way, and are left.
+  bool AppendsSeenWhole;
 };
 extern const HostConventions kHostConventions;
 

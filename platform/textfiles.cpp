@@ -111,20 +111,27 @@ int EndOfTornLine(HostFd fd, int64_t size, int64_t& end) {
 // at its end are cut, then an end mark; a last line that holds NUL bytes is
 // cut at the first of them, and a last line without its line end (cut short
 // by a power cut) is ended, so the next line starts on a line of its own. A
-// file without positions is written as it is.
+// file without positions is written as it is. Where another run's append on
+// its way may show as NULs, they are not cut: that would cut its line.
 int TidyLogEnd(HostFd fd) {
   int64_t size = 0;
   if (int error = HostSize(fd, size)) return error;
   if (size <= 0) return 0;
+  const bool cutNuls = kHostConventions.AppendsSeenWhole;
   int64_t end = size;
-  if (int error = EndBeforeNuls(fd, size, end)) return error;
+  if (cutNuls) {
+    if (int error = EndBeforeNuls(fd, size, end)) return error;
+  }
   if (end < size) {
     if (int error = HostTruncate(fd, end)) return error;
   }
   if (int error = CutAtEndMark(fd, end)) return error;
   if (int error = HostSize(fd, size)) return error;
   if (size <= 0) return 0;
-  if (int error = EndOfTornLine(fd, size, end)) return error;
+  end = size;
+  if (cutNuls) {
+    if (int error = EndOfTornLine(fd, size, end)) return error;
+  }
   if (end < size) {
     if (int error = HostTruncate(fd, end)) return error;
     size = end;

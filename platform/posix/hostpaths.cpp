@@ -12,7 +12,7 @@
 // never found, so they need no rule of their own. Names keep their letter
 // case.
 const HostConventions kHostConventions = {
-    '/', "/", "/dev/null", "/bin/sh", ':', nullptr, nullptr, JoinShellCommand,
+    '/', "/", "/dev/null", "/bin/sh", ':', nullptr, nullptr, JoinShellCommand, true,
 };
 
 bool HostIsAbsolutePath(const std::string& path) {

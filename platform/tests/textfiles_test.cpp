@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dosservices.h"
+#include "platform/host.h"
 #include "tests/tempdir.h"
 
 namespace {
@@ -199,6 +200,8 @@ TEST(TextFileTest, AppendWritesBehindTheTextAndCutsAnEndMarkAndATornEnd) {
   TempDir scratch;
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.what);
+    // Where another run's append on its way may show as NULs, they stay.
+    if (!kHostConventions.AppendsSeenWhole && c.before.find('\0') != std::string::npos) continue;
     const std::string path = scratch.Path("log.txt");
     WriteFile(path, c.before);
     DosHandle handle;

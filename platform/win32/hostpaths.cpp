@@ -34,7 +34,7 @@ std::string PathCase(const std::string& path) {
 // sets COMSPEC; without it there is no interpreter to start. Names ignore
 // letter case.
 const HostConventions kHostConventions = {
-    '\\', "\\/:", "NUL", "", ';', NameKey, PathCase, Win32JoinCommand,
+    '\\', "\\/:", "NUL", "", ';', NameKey, PathCase, Win32JoinCommand, false,
 };
 
 // "C:\..." or "C:/...", or a network path "\\server\share\...". "C:DIR" and
