@@ -72,6 +72,13 @@ void RestoreArchiveState(const std::string& path, bool inPlace) {
   CheckIo(DosClose(file));
 }
 
+bool CheckedArchiveUntouched(const std::string& path) {
+  if (!gOpen || gState.Changed == 0 || !DosNamesOpenFile(path, gArchive)) return false;
+  DosFileState now;
+  return DosGetFileState(gArchive, now) == 0 && now.Changed == gState.Changed &&
+         now.Accessed == gState.Accessed;
+}
+
 void CloseCheckedArchive() {
   if (!gOpen) return;
   gOpen = false;

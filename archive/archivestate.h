@@ -29,5 +29,11 @@ bool CheckedArchiveMayGoToPacker(const std::string& path);
 // its times too.
 void RestoreArchiveState(const std::string& path, bool inPlace);
 
+// Whether a packer left the checked archive as it was: the same file under
+// the path, its contents, state and times not changed since the check (false
+// where the host cannot tell). Nothing of it then needs giving back or a
+// flush of its own.
+bool CheckedArchiveUntouched(const std::string& path);
+
 // Closes the checked archive.
 void CloseCheckedArchive();

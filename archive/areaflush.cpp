@@ -14,6 +14,9 @@ namespace {
 // and their paths.
 std::vector<InPlaceStamp> gStamps;
 std::unordered_set<std::string> gPaths;
+// The directory at work when an archive of it awaits its flush with the
+// directory's stamps.
+std::string gUntouchedArea;
 
 // The most flushes one directory's stamps take (a shorter comment takes
 // three): an archive that another process keeps changing between two steps
@@ -58,11 +61,19 @@ bool HasInPlaceStamp(const std::string& path) {
   return gPaths.count(path) != 0;
 }
 
+void NoteUntouchedArchive(const std::string& area) {
+  gUntouchedArea = area;
+}
+
 AreaFlushResult FlushAreaChanges() {
   AreaFlushResult result;
   std::vector<InPlaceStamp> stamps;
   stamps.swap(gStamps);
   gPaths.clear();
+  // The stamps' first flush takes the untouched archives along.
+  std::string untouched;
+  untouched.swap(gUntouchedArea);
+  if (stamps.empty() && !untouched.empty()) CheckIo(DosFlushArea(untouched));
   for (int flushes = 1; !stamps.empty(); ++flushes) {
     if (const int error = DosFlushArea(stamps.front().Archive.Area)) {
       // Nothing of these steps is known to be on the disk: none of the

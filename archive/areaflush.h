@@ -41,6 +41,13 @@ struct AreaFlushResult {
 // nothing was written.
 AreaFlushResult FlushAreaChanges();
 
+// An archive that an outside packer left as it was (CheckedArchiveUntouched)
+// in fast mode: what another process wrote to it before the run reaches the
+// disk with the directory's other changes, before the index names it, with
+// one flush for all such archives of the directory. `area` is its
+// directory.
+void NoteUntouchedArchive(const std::string& area);
+
 // An archive that an outside packer has written: it and its directory are
 // made durable before the index names it (the packer may have put a new
 // file in its place, and renamed it there without a flush). `area` is its

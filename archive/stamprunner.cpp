@@ -74,13 +74,20 @@ class Runner : public PassRunner {
     if (!OpenArchive(archive, entry)) return;
     bool written = true;
     if (entry.ZipComment ? StampInPlace(archive, packer, written) : RunPacker(archive, entry)) {
+      // A packer that changed nothing (the packer "true", or one that found
+      // its banner there) leaves nothing to give back or to flush.
+      const bool untouched = !entry.ZipComment && CheckedArchiveUntouched(archive.Path);
       // KEEPDATE's times go back before the flush that makes the change
       // durable.
-      if (written) RestoreArchiveState(archive.Path, entry.ZipComment);
+      if (written && !untouched) RestoreArchiveState(archive.Path, entry.ZipComment);
       CloseCheckedArchive();
       // The packer's new archive is on the disk, with its name, before the
       // index names it.
-      if (!entry.ZipComment) FlushPackedArchive(archive.Area, archive.Path);
+      if (untouched) {
+        if (RunSettings.FastMode) NoteUntouchedArchive(archive.Area);
+      } else if (!entry.ZipComment) {
+        FlushPackedArchive(archive.Area, archive.Path);
+      }
       // A stamp written in place counts once its steps are on the disk.
       if (!entry.ZipComment || !written) CountSuccess(archive, packer);
       archive.Outcome = written ? ArchiveOutcome::kStamped : ArchiveOutcome::kAlreadyStamped;

@@ -280,6 +280,10 @@ struct DosFileState {
   bool Ours = false;   // it belongs to the user running the program
   int64_t Modified = 0;
   int64_t Accessed = 0;
+  // When the file or its state last changed; 0 where the host cannot tell
+  // one change from a later one (it keeps no such time, or the change is so
+  // recent that a change now could get the same time).
+  int64_t Changed = 0;
 };
 
 // The state of any open file.

@@ -5,7 +5,9 @@
 // (tests/memory/fastlog_test.cpp).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -88,6 +90,67 @@ TEST_F(FastLogTest, StartedWithSigchldIgnoredAndBlocked) {
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_EQ(ReadFile(root_ / "RUN.LOG"), "PACKER ERROR (#1): false\r\n");
   EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), IndexRecord("B.ARJ"));
+}
+
+// What the flushes of a pass cost, counted in a trace of its system calls:
+// an archive that its packer left as it was gets no flush of its own, and in
+// fast mode one flush of the directory takes all such archives to the disk
+// before the index names them. An archive that the packer wrote is flushed,
+// and so is one changed so shortly before that a change by the packer could
+// not be told from it by its change time.
+TEST_F(FastLogTest, OnlyArchivesThatAPackerChangedAreFlushedEach) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* What;
+    const char* Packer;
+    const char* Mode;
+    bool Aged;           // the archives were changed long enough before the run
+    int ArchiveFlushes;  // of the two archives
+    int AreaFlushes;
+  } cases[] = {
+      {"changed just before the run", "true", "", false, 2, 0},
+      {"a packer that changes nothing", "true", "", true, 0, 0},
+      {"a packer that changes nothing, fast mode", "true", "FASTER\r\n", true, 0, 1},
+      {"a packer that appends", "cat @BANNER@ >>@NAME@", "", true, 2, 0},
+      {"a packer that appends, fast mode", "cat @BANNER@ >>@NAME@", "FASTER\r\n", true, 2, 0},
+  };
+  const std::regex archiveFlush(R"(\bf(data)?sync\(\d+<[^>]*\.ZIP>\))");
+  const std::regex areaFlush(R"(\bsyncfs\()");
+  auto count = [](const std::string& text, const std::regex& what) {
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), what),
+                         std::sregex_iterator());
+  };
+  const fs::path base = root_.Path();
+  for (std::size_t number = 1; number <= std::size(cases); ++number) {
+    const fs::path dir = base / ("area" + std::to_string(number));
+    fs::create_directory(dir);
+    for (const char* name : {"A.ZIP", "B.ZIP"}) WriteFile(dir / name, "archive\r\n");
+  }
+  const fs::path last = base / ("area" + std::to_string(std::size(cases))) / "B.ZIP";
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Aged) {
+      ASSERT_TRUE(WaitUntil(
+          [&] { return fs::file_time_type::clock::now() - fs::last_write_time(last) > 2500ms; },
+          std::chrono::seconds(30)));
+    }
+    const fs::path dir = base / ("area" + std::to_string(++number));
+    const std::string trace = base / ("trace" + std::to_string(number));
+    const RunResult run =
+        RunPennonix(Config("ARC   ZIP " + std::string(c.Packer) + "\r\n" + c.Mode), dir,
+                    // A sanitized build's leak check cannot run under ptrace.
+                    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                    "strace -f -qq -y -e trace=fsync,fdatasync,syncfs -o " +
+                        ShellQuote(trace));
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    const std::string flushes = ReadFile(trace);
+    EXPECT_EQ(count(flushes, archiveFlush), c.ArchiveFlushes) << flushes;
+    EXPECT_EQ(count(flushes, areaFlush), c.AreaFlushes) << flushes;
+    if (*c.Mode != '\0') {
+      EXPECT_EQ(ReadFile(dir / "FILES.PNX"), IndexRecord("A.ZIP") + IndexRecord("B.ZIP"));
+    }
+  }
 }
 
 // Whether the index holds a whole record of the name.

@@ -9,6 +9,7 @@
 // the end of the chain or belongs to the user running the program.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -236,6 +237,9 @@ void OwnAsDirectory(int fd, const PosixPlace& place) {
 
 constexpr int64_t kNanosPerSecond = 1000000000;
 
+// How long ago a change must be for a later one to get another time.
+constexpr int64_t kChangeTimeGrain = 2 * kNanosPerSecond;
+
 int64_t Nanoseconds(const struct timespec& time) {
   return static_cast<int64_t>(time.tv_sec) * kNanosPerSecond + time.tv_nsec;
 }
@@ -389,6 +393,13 @@ int HostGetFileState(HostFd fd, DosFileState& state) {
   state.Ours = info.st_uid == geteuid();
   state.Modified = Nanoseconds(info.st_mtim);
   state.Accessed = Nanoseconds(info.st_atim);
+  // A file system may keep its times as coarse as two seconds: a change
+  // since then could give the file the very time it has.
+  struct timespec now {};
+  const int64_t changed = Nanoseconds(info.st_ctim);
+  if (clock_gettime(CLOCK_REALTIME, &now) == 0 && Nanoseconds(now) - changed >= kChangeTimeGrain) {
+    state.Changed = changed;
+  }
   return 0;
 }
 
