@@ -22,10 +22,18 @@
 // rebuilt only when an entry was added or dropped or the index was made. A
 // new index reaches the disk before it is renamed into place, and the rename
 // before the run goes on.
+//
+// The names are held once, in the name set. Of the old entries beyond the
+// table only which records of "FILES.PNX" they are is kept (a bit for each
+// record), and the few that are written in another form than they were read
+// whole; they are read again from the open "FILES.PNX" when they must be
+// written, which a directory in which nothing changed never needs.
 #include "archive/processedindex.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "archive/longnameindex.h"
@@ -43,6 +51,8 @@ namespace {
 
 // How many records the rebuild copies in one read and one write.
 constexpr int kCopyRecords = 1024;
+// The records of one such read and write.
+uint8_t gCopyChunk[kCopyRecords * kIndexRecordSize];
 
 // The directory whose index is open, with its closing separator.
 std::string gDir;
@@ -53,8 +63,18 @@ const char* gDamagedFile = nullptr;
 // How many records "FILES.$$$" holds before the first name done in the pass.
 int64_t gOldTempRecords = 0;
 // The old entries beyond the table, written to "FILES.$$$" in one go when
-// it is made.
-std::vector<uint8_t> gOverflow;
+// it is made (or straight into the new index when only entries were
+// dropped), from the records of "FILES.PNX" they stand in.
+struct OverflowRecord {
+  // For each record read from "FILES.PNX", in file order: whether it is one
+  // of them.
+  std::vector<bool> Kept;
+  int64_t Count = 0;
+  // Those written in another form than they were read, by record number,
+  // as they are written.
+  std::vector<std::pair<int64_t, std::array<uint8_t, kIndexRecordSize>>> Rewritten;
+};
+OverflowRecord gOverflow;
 // Whether the index is the run's, which writes (the dry run's writes
 // nothing).
 bool gWritable = false;
@@ -92,33 +112,41 @@ std::string SurvivingName(const std::string& stored, bool dropGone) {
 // Keeps an old entry whose archive still exists: the first 300 in memory,
 // the rest for the companion file. An entry in the old form is written in
 // code page 437 from now on, or, when the code page cannot hold it, left to
-// "FILES.PNL".
-void KeepEntry(bool dropGone) {
+// "FILES.PNL". Whether the record is one of those beyond the table.
+bool KeepEntry(bool dropGone, int64_t record) {
   const uint8_t length = IndexBuffer[0];
   if (length == 0) {
     gChanged = true;
-    return;
+    return false;
   }
   const std::string stored = RecordName(IndexBuffer);
   const std::string name = SurvivingName(stored, dropGone);
   if (name.empty()) {
     gChanged = true;
-    return;
+    return false;
   }
   std::string codePage;
+  bool beyondTable = false;
   if (!IndexRecordName(name, codePage)) {
     gChanged = true;  // it moves to "FILES.PNL"
   } else {
-    if (codePage != stored) gChanged = true;
+    const bool rewritten = codePage != stored;
+    if (rewritten) gChanged = true;
     IndexBuffer[0] = static_cast<uint8_t>(codePage.size());
     std::memcpy(IndexBuffer + 1, codePage.data(), codePage.size());
     if (IndexCount < kIndexTableSize) {
       std::memcpy(IndexTable[++IndexCount], IndexBuffer, codePage.size() + 1u);
     } else {
-      gOverflow.insert(gOverflow.end(), IndexBuffer, IndexBuffer + kIndexRecordSize);
+      beyondTable = true;
+      ++gOverflow.Count;
+      if (rewritten) {
+        gOverflow.Rewritten.emplace_back(record, std::array<uint8_t, kIndexRecordSize>{});
+        std::memcpy(gOverflow.Rewritten.back().second.data(), IndexBuffer, kIndexRecordSize);
+      }
     }
   }
   AddToNameSet(name);
+  return beyondTable;
 }
 
 // Reads "FILES.PNX" record by record, looking for a break at each one;
@@ -129,15 +157,51 @@ IndexFileRead ReadEntries(bool dropGone) {
   if (size % kIndexRecordSize != 0 || MoreRecordsThanNames(gDir, size / kIndexRecordSize)) {
     return IndexFileRead::kDamaged;
   }
-  for (;;) {
+  gOverflow.Kept.reserve(static_cast<size_t>(size / kIndexRecordSize));
+  for (int64_t record = 0;; ++record) {
     if (DosBreakPending()) return IndexFileRead::kBroken;
     bool eof = true;
     CheckIo(DosRecordEof(gIndexFile, eof));
     if (eof) return IndexFileRead::kRead;
     CheckIo(DosReadRecord(gIndexFile, IndexBuffer));
     if (IndexBuffer[0] > kIndexNameCapacity) return IndexFileRead::kDamaged;
-    KeepEntry(dropGone);
+    gOverflow.Kept.push_back(KeepEntry(dropGone, record));
   }
+}
+
+// Writes the old entries beyond the table to `to`, in their order, read
+// again from "FILES.PNX": all the records read there before are read, so
+// that the file stands at the end it had, where a stop appends what was
+// done. A read that fails closes it, so that nothing is appended at a place
+// within it. The first error is returned.
+int WriteOverflow(DosHandle to) {
+  if (gOverflow.Count == 0) return 0;
+  if (int error = DosRewind(gIndexFile)) return error;
+  const int64_t records = static_cast<int64_t>(gOverflow.Kept.size());
+  size_t rewritten = 0;
+  int writeError = 0;
+  for (int64_t at = 0; at < records;) {
+    const int count = static_cast<int>(std::min<int64_t>(records - at, kCopyRecords));
+    if (int error = DosReadRecords(gIndexFile, gCopyChunk, count)) {
+      DosClose(gIndexFile);
+      gIndexFile = -1;
+      return writeError != 0 ? writeError : error;
+    }
+    // The kept records of the chunk are moved to its front.
+    int kept = 0;
+    for (int i = 0; i < count; ++i, ++at) {
+      if (!gOverflow.Kept[static_cast<size_t>(at)]) continue;
+      uint8_t* place = gCopyChunk + kept * kIndexRecordSize;
+      if (rewritten < gOverflow.Rewritten.size() && gOverflow.Rewritten[rewritten].first == at) {
+        std::memcpy(place, gOverflow.Rewritten[rewritten++].second.data(), kIndexRecordSize);
+      } else {
+        std::memmove(place, gCopyChunk + i * kIndexRecordSize, kIndexRecordSize);
+      }
+      ++kept;
+    }
+    if (writeError == 0 && kept > 0) writeError = DosWriteRecords(to, gCopyChunk, kept);
+  }
+  return writeError;
 }
 
 // Makes the companion file when the first record must go into it, with the
@@ -146,12 +210,9 @@ IndexFileRead ReadEntries(bool dropGone) {
 int MakeTempIndex() {
   if (gTempIndexFile != -1) return 0;
   CheckIo(DosCreateRecords(TempIndexPath(), kIndexRecordSize, gTempIndexFile));
-  gOldTempRecords = static_cast<int64_t>(gOverflow.size() / kIndexRecordSize);
-  int error = 0;
-  if (gOldTempRecords > 0) {
-    error = DosWriteRecords(gTempIndexFile, gOverflow.data(), static_cast<int>(gOldTempRecords));
-  }
-  gOverflow = std::vector<uint8_t>();
+  gOldTempRecords = gOverflow.Count;
+  const int error = WriteOverflow(gTempIndexFile);
+  gOverflow = OverflowRecord();
   return error;
 }
 
@@ -176,20 +237,19 @@ int CopyRecords(DosHandle from, int64_t first, DosHandle to) {
   int64_t size = 0;
   if (int error = DosFileSize(from, size)) return error;
   if (int error = DosRewind(from)) return error;
-  static uint8_t chunk[kCopyRecords * kIndexRecordSize];
   int64_t left = size / kIndexRecordSize;
   for (int64_t done = 0; left > 0;) {
     const int count = static_cast<int>(std::min<int64_t>(left, kCopyRecords));
-    if (int error = DosReadRecords(from, chunk, count)) return error;
+    if (int error = DosReadRecords(from, gCopyChunk, count)) return error;
     left -= count;
     const int64_t skip = std::max<int64_t>(0, std::min<int64_t>(count, first - done));
     done += count;
     if (skip == count) continue;
-    if (int error =
-            DosWriteRecords(to, chunk + skip * kIndexRecordSize, count - static_cast<int>(skip))) {
+    if (int error = DosWriteRecords(to, gCopyChunk + skip * kIndexRecordSize,
+                                    count - static_cast<int>(skip))) {
       return error;
     }
-    std::memcpy(IndexBuffer, chunk + (count - 1) * kIndexRecordSize, kIndexRecordSize);
+    std::memcpy(IndexBuffer, gCopyChunk + (count - 1) * kIndexRecordSize, kIndexRecordSize);
   }
   return 0;
 }
@@ -198,13 +258,14 @@ int CopyRecords(DosHandle from, int64_t first, DosHandle to) {
 // limit): the names done in this pass go to the end of the old "FILES.PNX"
 // in place, where the room left in its last block often holds them (a
 // damaged one, which holds nothing worth keeping, is emptied for them), so
-// that the archives stamped before the stop stay recorded. What does not fit
-// is taken back; the companion file goes. The stop's own error is the one
+// that the archives stamped before the stop stay recorded (unless a read of
+// it failed, which closed it: it stays as it was). What does not fit is
+// taken back; the companion file goes. The stop's own error is the one
 // the run ends with, so nothing here raises another. `failed` is the record
 // that could not be written to the companion file, when that was the stop.
 void KeepRecordedOnStop(const uint8_t* failed) {
-  if (gIndexFile == -1 || gTempIndexFile == -1) return;
-  if (gDamagedFile == kIndexFileName) {
+  if (gTempIndexFile == -1) return;
+  if (gIndexFile != -1 && gDamagedFile == kIndexFileName) {
     DosClose(gIndexFile);
     if (DosCreateRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) gIndexFile = -1;
   }
@@ -248,7 +309,7 @@ bool ReadIndexFiles(bool made, bool dropGone) {
     gChanged = true;
     IndexCount = 0;
     ClearNameSet();
-    gOverflow.clear();
+    gOverflow = OverflowRecord();
   }
   if (LongNamesChanged()) gChanged = true;
   return true;
@@ -262,7 +323,7 @@ void StartIndex(const std::string& dir) {
   gTempIndexFile = -1;
   gDamagedFile = nullptr;
   gOldTempRecords = 0;
-  gOverflow.clear();
+  gOverflow = OverflowRecord();
   gWritable = false;
   gChanged = false;
 }
@@ -294,7 +355,7 @@ bool ReadIndex(const std::string& dir) {
   if (UnusableIndexFile(dir) != nullptr) return false;
   if (DosOpenRecords(IndexPath(), kIndexRecordSize, gIndexFile) != 0) gIndexFile = -1;
   if (!ReadIndexFiles(false, true)) return false;
-  gOverflow = std::vector<uint8_t>();
+  gOverflow = OverflowRecord();
   return true;
 }
 
@@ -345,7 +406,7 @@ void RebuildIndex() {
   if (!gChanged) {
     // Nothing was added or dropped: the index on the disk stays as it is.
     CloseIndex();
-    gOverflow = std::vector<uint8_t>();
+    gOverflow = OverflowRecord();
     return;
   }
   DosFileState indexState;
@@ -355,10 +416,9 @@ void RebuildIndex() {
   int error = DosCreateNewRecords(gDir + "FILES.PN$", kIndexRecordSize, newPath, newIndex);
   if (error == 0 && IndexCount > 0) error = DosWriteRecords(newIndex, IndexTable[1], IndexCount);
   if (error == 0 && gTempIndexFile != -1) error = CopyRecords(gTempIndexFile, 0, newIndex);
-  if (error == 0 && gTempIndexFile == -1 && !gOverflow.empty()) {
+  if (error == 0 && gTempIndexFile == -1) {
     // Entries were only dropped: the old ones beyond the table go straight in.
-    error = DosWriteRecords(newIndex, gOverflow.data(),
-                            static_cast<int>(gOverflow.size() / kIndexRecordSize));
+    error = WriteOverflow(newIndex);
   }
   // On the disk before its name: a power cut never leaves a "FILES.PNX"
   // that is not whole.
@@ -372,7 +432,7 @@ void RebuildIndex() {
   StopOnFailedWrite(error);
   CheckIo(DosClose(gIndexFile));
   gIndexFile = -1;
-  gOverflow = std::vector<uint8_t>();
+  gOverflow = OverflowRecord();
   const bool tempMade = gTempIndexFile != -1;
   if (tempMade) CheckIo(DosClose(gTempIndexFile));
   gTempIndexFile = -1;

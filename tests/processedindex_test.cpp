@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,84 @@ TEST_F(IndexTest, MoreEntriesThanTheTableKeepTheirOrder) {
   RebuildIndex();
   // The new name takes the tail of the record read last.
   EXPECT_EQ(Index(), old + IndexRecord("NEW.ZIP", "P"));
+}
+
+// The old entries beyond the table reach the new index as they were read,
+// all 13 bytes of each, in their order, over more than one chunk of the
+// copy; one of the old form is written in code page 437 (its bytes after
+// the shorter name stay as they were), one whose archive is gone drops out.
+// A name done in the pass takes them through "FILES.$$$"; without one they
+// go straight into the new index.
+TEST_F(IndexTest, EntriesBeyondTheTableAreWrittenAsTheyWereRead) {
+  const std::string umlaut = "\xC3\x84.ZIP";  // Ä.ZIP
+  for (const bool added : {true, false}) {
+    SCOPED_TRACE(added ? "a name done in the pass" : "entries only dropped");
+    std::filesystem::remove_all(dir_.Path());
+    std::filesystem::create_directories(dir_.Path());
+    std::string old;
+    std::string kept;
+    for (int i = 1; i <= 1500; ++i) {
+      const std::string name = "F" + std::to_string(i) + ".ZIP";
+      std::string record = IndexRecord(name, i > 300 ? std::to_string(i % 7) + "TAIL" : "");
+      std::string written = record;
+      if (i == 700 || i == 1400) {
+        record = IndexRecord(umlaut + std::to_string(i), "ab");
+        written = IndexRecord("\x8E.ZIP" + std::to_string(i), std::string(1, record[9]) + "ab");
+        Archive(umlaut + std::to_string(i));
+      } else if (i != 1200) {
+        Archive(name);
+      }
+      old += record;
+      if (i != 1200) kept += written;
+    }
+    WriteFile(dir_ / "FILES.PNX", old);
+    ASSERT_TRUE(PrepareIndex(AreaList.Areas[1]));
+    EXPECT_EQ(IndexCount, 300);
+    EXPECT_TRUE(IsIndexed(umlaut + "1400"));
+    EXPECT_FALSE(IsIndexed("F1200.ZIP"));
+    if (added) AddToIndex("NEW.ZIP");
+    RebuildIndex();
+    const std::string index = Index();
+    ASSERT_EQ(index.size(), kept.size() + (added ? 13u : 0u));
+    EXPECT_TRUE(index.compare(0, kept.size(), kept) == 0);
+    if (added) {
+      EXPECT_EQ(index.substr(kept.size(), 8), "\x07NEW.ZIP");
+    }
+    EXPECT_FALSE(FileExists(dir_ / "FILES.$$$"));
+  }
+}
+
+// The names are held once, however long the index: each name's bytes and
+// one more, a table of at most 10 bytes a name, and the blocks and buffers
+// that a small index needs too. The old entries beyond the table are not
+// held a second time.
+TEST_F(IndexTest, TheNamesAreHeldOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator is not the one counted here";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's allocator is not the one counted here";
+#endif
+#endif
+  constexpr size_t kNames = 60000;  // 11 bytes each
+  std::string old;
+  for (size_t i = 0; i < kNames; ++i) old += IndexRecord("F" + std::to_string(100000 + i) + ".ZIP");
+  WriteFile(dir_ / "FILES.PNX", old);
+  const auto inUse = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const size_t before = inUse();
+  // Every entry kept as it stands, without looking up its archive.
+  ASSERT_TRUE(PrepareIndex(AreaList.Areas[1], false));
+  const size_t held = inUse() - before;
+  EXPECT_LE(held, kNames * (12 + 10) + 192 * 1024);
+  EXPECT_TRUE(IsIndexed("F100000.ZIP"));
+  EXPECT_TRUE(IsIndexed("F159999.ZIP"));
+  AddToIndex("NEW.ZIP");
+  RebuildIndex();
+  EXPECT_EQ(Index().substr(0, old.size()), old);
+  EXPECT_EQ(Index().size(), old.size() + 13);
 }
 
 // Bytes after a name are what the record they come from held before: a slot

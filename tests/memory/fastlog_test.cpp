@@ -313,6 +313,50 @@ TEST_F(FastLogTest, AWriteFailingInTheRebuildKeepsWhatWasDone) {
   EXPECT_FALSE(HasFile("/files/FILES.PN$"));
 }
 
+// A stop while the old entries beyond the table are written into
+// "FILES.$$$", at the first name done in the pass: a write that does not fit
+// puts the name at the end of the old index in place; a read of the old
+// index that fails leaves it as it was, nothing written inside it. Nothing
+// else is left behind.
+TEST_F(FastLogTest, AStopWhileTheOldEntriesAreCopiedKeepsTheIndex) {
+  const struct {
+    const char* What;
+    MemoryFault Fault;
+    bool NameKept;
+  } cases[] = {
+      {"a full disk", {"/files/FILES.$$$", MemoryCall::Write, 1, 101}, true},
+      {"a failed read", {"/files/FILES.PNX", MemoryCall::Read, 0, 100}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string old;
+    for (int i = 0; i < 1500; ++i) {
+      const std::string name = "F" + std::to_string(1000 + i) + ".ZIP";
+      PutFile("/files/" + name, "");
+      old += IndexRecord(name);
+    }
+    PutFile("/files/FILES.PNX", old);
+    PutFile("/files/NEW.ZIP", "");
+    // The fault comes after the index was read, with the packer.
+    MemoryHost.Faults.clear();
+    const MemoryFault fault = c.Fault;
+    MemoryHost.OnCommand = [fault](const std::string&) {
+      MemoryHost.Faults.push_back(fault);
+      return 0;
+    };
+    const MemoryRunResult run = Run("FASTER\r\n");
+    MemoryHost.OnCommand = nullptr;
+    EXPECT_EQ(run.ExitCode, c.Fault.Code);
+    ExpectErrorScreen(run, c.Fault.Code);
+    EXPECT_EQ(CommandLines(), Lines{Stamped("/files/NEW.ZIP")});
+    EXPECT_EQ(FileBytes("/files/FILES.PNX"),
+              old + (c.NameKept ? IndexRecord("NEW.ZIP", "IP") : ""));
+    EXPECT_FALSE(HasFile("/files/FILES.$$$"));
+    EXPECT_FALSE(HasFile("/files/FILES.PN$"));
+    DosErase("/files/NEW.ZIP");
+  }
+}
+
 TEST_F(FastLogTest, ALogWriteFailingEndsTheRunWith101) {
   PutFile("/files/A.ZIP", "a");
   MemoryHost.Faults.push_back(MemoryFault{"/bbs/RUN.LOG", MemoryCall::Write, 2, 101});
