@@ -151,6 +151,7 @@ void WorkArea() {
     if (gArea.Search.LeftOut) {
       ReportLeftOutName();
     } else {
+      if (gArea.IndexOpen) NoteListedName(gArea.Search.Name);
       for (int packer = 1; packer <= PackerTable.PackerCount; ++packer) TryPacker(packer);
     }
     PollKeyboard();

@@ -42,9 +42,9 @@ std::string SurvivingName(const std::string& stored, bool dropGone) {
   } else if (HasShortForm(stored)) {
     return std::string();
   }
-  // Keeping every entry (dropGone false), a name in the one form needs no
-  // look-up.
-  if (!dropGone) return stored;
+  // A name in the one form needs no look-up now: a pass drops it at the end
+  // of its listing when its archive is gone.
+  if (!dropGone || DosIsUtf8(stored)) return stored;
   return FileExists(gDir + stored) ? stored : std::string();
 }
 
@@ -91,7 +91,8 @@ IndexFileRead PrepareLongNames(const std::string& dir, bool dropGone) {
   return read;
 }
 
-void RebuildLongNames(const std::string& dir, const DosFileState& indexState) {
+void RebuildLongNames(const std::string& dir, const DosFileState& indexState,
+                      bool (*gone)(const std::string& name)) {
   gDir = dir;
   DosHandle file = -1;
   std::string newPath;
@@ -99,6 +100,7 @@ void RebuildLongNames(const std::string& dir, const DosFileState& indexState) {
   std::string name;
   while (NextInNameSet(cursor, name)) {
     if (HasShortForm(name)) continue;  // in "FILES.PNX"
+    if (gone(name)) continue;
     if (file == -1) {
       CheckIo(DosCreateNewRecords(gDir + "FILES.PL$", 1, newPath, file));
     }

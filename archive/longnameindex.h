@@ -33,14 +33,17 @@ enum class IndexFileRead {
 };
 
 // Reads the "FILES.PNL" of the directory `dir`, when there is one, into the
-// index's name set: the names whose archives still exist. `dropGone` as for
-// PrepareIndex.
+// index's name set. `dropGone` as for PrepareIndex: a name is looked up here
+// only when its record is in an old form; the pass tells the others that are
+// gone at the rebuild.
 IndexFileRead PrepareLongNames(const std::string& dir, bool dropGone);
 // Writes "FILES.PNL" anew from the long names of the name set, in their
 // order, through a new file put in its place in one step, with the owner and
 // mode of the file it replaces (of the new "FILES.PNX" when there was
-// none); erases it when no long name is left.
-void RebuildLongNames(const std::string& dir, const DosFileState& indexState);
+// none), leaving out the names that `gone` tells are gone; erases it when no
+// long name is left.
+void RebuildLongNames(const std::string& dir, const DosFileState& indexState,
+                      bool (*gone)(const std::string& name));
 
 // Whether the "FILES.PNL" that PrepareLongNames read held a name that is
 // gone or one that the rebuild writes in another form.

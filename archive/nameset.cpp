@@ -130,6 +130,10 @@ bool NameSetHolds(const std::string& name) {
   return gSet.Table[SlotOf(name, key)] != 0;
 }
 
+uint32_t NameSetCount() {
+  return gSet.Count;
+}
+
 // The bytes after the last name of a block are zeros: no name is empty.
 bool NextInNameSet(uint32_t& cursor, std::string& name) {
   for (;;) {

@@ -16,6 +16,8 @@ void ClearNameSet();
 // Adds a name of 1 to 255 bytes unless the set holds it already.
 void AddToNameSet(const std::string& name);
 bool NameSetHolds(const std::string& name);
+// How many names the set holds.
+uint32_t NameSetCount();
 
 // Goes through the names in the order in which they were added: start with
 // a cursor of 0; false after the last one.

@@ -17,6 +17,13 @@
 // directory holds, and the new "FILES.PNX" keeps the owner and mode of the
 // one it replaces.
 //
+// A pass looks up no archive of an entry while the index is read: the names
+// its listing finds are counted against the index's, and only when some
+// entry was not found (an archive deleted, or one the listing leaves out)
+// are the entries looked up, at the end of the listing, to drop those whose
+// archives are gone. A pass over a directory in which nothing changed thus
+// costs no look-up of any name beyond what the listing itself needs.
+//
 // A directory in which nothing changed is not written at all: the companion
 // file is made only for the first record it must hold, and the index is
 // rebuilt only when an entry was added or dropped or the index was made. A
@@ -33,6 +40,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -81,6 +89,19 @@ bool gWritable = false;
 // Whether the index must be written anew: an entry was added or dropped or
 // is written in another form, an index file was made or found damaged.
 bool gChanged = false;
+// Whether the pass drops the entries of archives that are gone; how many
+// names the index files brought, and how many of them the listing found.
+bool gDropGone = false;
+uint32_t gIndexNames = 0;
+uint32_t gListedNames = 0;
+// The keys (DosNameKey where letter case does not count) of the entries
+// found gone at the end of the listing.
+std::set<std::string> gGone;
+
+// The name as the file system compares it.
+std::string NameKey(const std::string& name) {
+  return DosNamesIgnoreCase() ? DosNameKey(name) : name;
+}
 
 std::string IndexPath() {
   return gDir + "FILES.PNX";
@@ -94,19 +115,23 @@ std::string RecordName(const uint8_t* record) {
   return std::string(reinterpret_cast<const char*>(record + 1), record[0]);
 }
 
-// The name of an entry whose archive still exists, or "" for one that is
-// gone (`dropGone` as for PrepareIndex). A record holds the name in code
-// page 437; one that an earlier version wrote holds the name's own bytes
-// (UTF-8), which count too.
+// The name of an entry, or "" for one that is gone (`dropGone` as for
+// PrepareIndex). A record holds the name in code page 437; one that an
+// earlier version wrote holds the name's own bytes (UTF-8), which count too.
 std::string SurvivingName(const std::string& stored, bool dropGone) {
   const std::string name = DosNameFromCodePage(stored);
-  // Keeping every entry (dropGone false), a name that reads the same in
-  // both forms needs no look-up; only one whose two readings differ is
-  // looked up, to tell which of them it is.
-  if (!dropGone && name == stored) return name;
+  // A name that reads the same in both forms needs no look-up now (a pass
+  // drops it at the end of its listing when its archive is gone); only one
+  // whose two readings differ is looked up, to tell which of them it is.
+  if (name == stored) return name;
   if (FileExists(gDir + name)) return name;
-  if (name != stored && FileExists(gDir + stored)) return stored;
+  if (FileExists(gDir + stored)) return stored;
   return dropGone ? std::string() : name;
+}
+
+// Whether the record names an entry found gone at the end of the listing.
+bool RecordGone(const uint8_t* record) {
+  return !gGone.empty() && gGone.count(NameKey(DosNameFromCodePage(RecordName(record)))) != 0;
 }
 
 // Keeps an old entry whose archive still exists: the first 300 in memory,
@@ -187,7 +212,8 @@ int WriteOverflow(DosHandle to) {
       gIndexFile = -1;
       return writeError != 0 ? writeError : error;
     }
-    // The kept records of the chunk are moved to its front.
+    // The kept records of the chunk are moved to its front; those found
+    // gone at the end of the listing drop out.
     int kept = 0;
     for (int i = 0; i < count; ++i, ++at) {
       if (!gOverflow.Kept[static_cast<size_t>(at)]) continue;
@@ -197,7 +223,7 @@ int WriteOverflow(DosHandle to) {
       } else {
         std::memmove(place, gCopyChunk + i * kIndexRecordSize, kIndexRecordSize);
       }
-      ++kept;
+      if (!RecordGone(place)) ++kept;
     }
     if (writeError == 0 && kept > 0) writeError = DosWriteRecords(to, gCopyChunk, kept);
   }
@@ -231,9 +257,10 @@ bool GiveUpIndex(bool indexMade) {
 }
 
 // Copies the records of one file from the first-th (counted from 0) on to
-// the current position of another, many at a time; the last record copied
+// the current position of another, many at a time, leaving out those before
+// the `checkBelow`-th that name an entry found gone; the last record copied
 // stays in IndexBuffer, as if each had been read through it.
-int CopyRecords(DosHandle from, int64_t first, DosHandle to) {
+int CopyRecords(DosHandle from, int64_t first, DosHandle to, int64_t checkBelow = 0) {
   int64_t size = 0;
   if (int error = DosFileSize(from, size)) return error;
   if (int error = DosRewind(from)) return error;
@@ -243,15 +270,59 @@ int CopyRecords(DosHandle from, int64_t first, DosHandle to) {
     if (int error = DosReadRecords(from, gCopyChunk, count)) return error;
     left -= count;
     const int64_t skip = std::max<int64_t>(0, std::min<int64_t>(count, first - done));
+    int kept = count;
+    if (done < checkBelow) {
+      // The old entries: those that are gone drop out.
+      kept = static_cast<int>(skip);
+      for (int r = kept; r < count; ++r) {
+        uint8_t* record = gCopyChunk + r * kIndexRecordSize;
+        if (done + r < checkBelow && RecordGone(record)) continue;
+        if (r != kept) std::memmove(gCopyChunk + kept * kIndexRecordSize, record, kIndexRecordSize);
+        ++kept;
+      }
+    }
     done += count;
-    if (skip == count) continue;
+    if (skip == kept) continue;
     if (int error = DosWriteRecords(to, gCopyChunk + skip * kIndexRecordSize,
-                                    count - static_cast<int>(skip))) {
+                                    kept - static_cast<int>(skip))) {
       return error;
     }
-    std::memcpy(IndexBuffer, gCopyChunk + (count - 1) * kIndexRecordSize, kIndexRecordSize);
+    std::memcpy(IndexBuffer, gCopyChunk + (kept - 1) * kIndexRecordSize, kIndexRecordSize);
   }
   return 0;
+}
+
+// At the end of a pass's listing: when the listing did not find every name
+// of the index, each is looked up, and those whose archives are gone (no
+// file, or a directory, under the name) are marked to drop out of the
+// rebuild.
+void FindGoneEntries() {
+  gGone.clear();
+  if (!gDropGone || gListedNames == gIndexNames) return;
+  uint32_t cursor = 0;
+  std::string name;
+  for (uint32_t n = 0; n < gIndexNames && NextInNameSet(cursor, name); ++n) {
+    // A break is answered at once: the entries stay, the next pass drops
+    // those that are gone.
+    if (DosBreakPending()) {
+      gGone.clear();
+      return;
+    }
+    if (!FileExists(gDir + name)) gGone.insert(NameKey(name));
+  }
+  if (gGone.empty()) return;
+  gChanged = true;
+  int kept = 0;
+  for (int i = 1; i <= IndexCount; ++i) {
+    if (RecordGone(IndexTable[i])) continue;
+    if (++kept != i) std::memcpy(IndexTable[kept], IndexTable[i], kIndexRecordSize);
+  }
+  IndexCount = kept;
+}
+
+// Whether the long name is that of an entry found gone.
+bool LongNameGone(const std::string& name) {
+  return !gGone.empty() && gGone.count(NameKey(name)) != 0;
 }
 
 // The run stops because an index record did not fit (a full disk, a size
@@ -312,6 +383,7 @@ bool ReadIndexFiles(bool made, bool dropGone) {
     gOverflow = OverflowRecord();
   }
   if (LongNamesChanged()) gChanged = true;
+  gIndexNames = NameSetCount();
   return true;
 }
 
@@ -326,6 +398,10 @@ void StartIndex(const std::string& dir) {
   gOverflow = OverflowRecord();
   gWritable = false;
   gChanged = false;
+  gDropGone = false;
+  gIndexNames = 0;
+  gListedNames = 0;
+  gGone.clear();
 }
 
 }  // namespace
@@ -344,6 +420,7 @@ bool PrepareIndex(const std::string& dir, bool dropGone) {
   if (!DosCanCreateRecords(TempIndexPath())) return GiveUpIndex(made);
   if (!ReadIndexFiles(made, dropGone)) return false;
   gWritable = true;
+  gDropGone = dropGone;
   if (made) gChanged = true;
   return true;
 }
@@ -368,6 +445,10 @@ const char* UnusableIndexFile(const std::string& dir) {
     if (!DosCanCreateRecords(dir + file)) return file;
   }
   return nullptr;
+}
+
+void NoteListedName(const std::string& name) {
+  if (gDropGone && NameSetHolds(name)) ++gListedNames;
 }
 
 bool IsIndexed(const std::string& name) {
@@ -403,6 +484,7 @@ void CloseIndex() {
 }
 
 void RebuildIndex() {
+  FindGoneEntries();
   if (!gChanged) {
     // Nothing was added or dropped: the index on the disk stays as it is.
     CloseIndex();
@@ -415,7 +497,9 @@ void RebuildIndex() {
   std::string newPath;
   int error = DosCreateNewRecords(gDir + "FILES.PN$", kIndexRecordSize, newPath, newIndex);
   if (error == 0 && IndexCount > 0) error = DosWriteRecords(newIndex, IndexTable[1], IndexCount);
-  if (error == 0 && gTempIndexFile != -1) error = CopyRecords(gTempIndexFile, 0, newIndex);
+  if (error == 0 && gTempIndexFile != -1) {
+    error = CopyRecords(gTempIndexFile, 0, newIndex, gOldTempRecords);
+  }
   if (error == 0 && gTempIndexFile == -1) {
     // Entries were only dropped: the old ones beyond the table go straight in.
     error = WriteOverflow(newIndex);
@@ -438,8 +522,9 @@ void RebuildIndex() {
   gTempIndexFile = -1;
   CheckIo(DosRename(newPath, IndexPath()));
   if (tempMade) CheckIo(DosErase(TempIndexPath()));
-  RebuildLongNames(gDir, indexState);
+  RebuildLongNames(gDir, indexState, LongNameGone);
   // The new names on the disk before the run goes on.
   CheckIo(DosFlushDirectory(gDir));
   ClearNameSet();
+  gGone.clear();
 }

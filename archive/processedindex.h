@@ -36,8 +36,8 @@ extern IndexName IndexBuffer;
 // separator) and reads it; false when "FILES.PNX" can be neither opened nor
 // created, when another index file cannot be used, or when a break came
 // while it was read. A pass drops the entries of archives that are gone
-// (`dropGone`); stamping a single file keeps every entry, so that it looks
-// up no other name of the directory.
+// (`dropGone`) when the index is rebuilt; stamping a single file keeps every
+// entry, so that it looks up no other name of the directory.
 bool PrepareIndex(const std::string& dir, bool dropGone = true);
 // The dry run's: reads the directory's index as PrepareIndex does, but
 // makes and writes nothing; names added to it stay in memory. False when a
@@ -51,6 +51,13 @@ const char* DamagedIndexFile();
 // "FILES.PNL") that a run could not open or make there, judged without
 // writing anything; nullptr when it could use them all.
 const char* UnusableIndexFile(const std::string& dir);
+// The pass tells the index every name its listing finds in the directory,
+// once, before it is looked up: when the listing found every name of the
+// index, no entry needs a look-up of its archive to tell that it is there.
+void NoteListedName(const std::string& name);
+// Whether the name is recorded. In a pass, an entry whose archive is gone
+// still counts until the rebuild drops it: only names the listing found
+// are looked up.
 bool IsIndexed(const std::string& name);
 // Records the name (once: a name recorded already stays one entry); false
 // for one that no index file can hold.

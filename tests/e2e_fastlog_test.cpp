@@ -161,6 +161,52 @@ bool NameIsIndexed(const std::string& index, const std::string& name) {
   return false;
 }
 
+// A pass whose listing finds every name of the directory's index as a plain
+// file looks none of them up (a link is looked up by the listing, which must
+// judge its target). Indexed names the listing does not find so are judged
+// at the end of it: a FIFO and a hidden file still count; a link that leads
+// nowhere, a directory and a deleted archive drop out.
+TEST_F(FastLogTest, IndexedNamesAreLookedUpOnlyWhenTheListingMissesOne) {
+  WriteFile(Files() + "/A.ZIP", "a");
+  WriteFile(Files() + "/B.ZIP", "b");
+  WriteFile(Files() + "/target.bin", "t");
+  fs::create_symlink("target.bin", Files() + "/LINK.ZIP");
+  const std::string index = IndexRecord("A.ZIP") + IndexRecord("B.ZIP") + IndexRecord("LINK.ZIP");
+  WriteFile(Files() + "/FILES.PNX", index);
+  const std::string trace = root_ / "trace";
+  const std::string config = Config("FASTER\r\nARC   ZIP echo @NAME@ >>" + root_ / "seen\r\n");
+  const RunResult traced =
+      RunProgram("strace",
+                 "-f -qq -e trace=%file -o " + ShellQuote(trace) + " " +
+                     ShellQuote(PennonixBinary()) + " " + config,
+                 Files(),
+                 // The leak check of a sanitized build cannot run under a tracer.
+                 "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0");
+  ASSERT_EQ(traced.ExitCode, 0) << traced.Output << traced.Errors;
+  std::istringstream calls(ReadFile(trace));
+  int lines = 0;
+  for (std::string line; std::getline(calls, line); ++lines) {
+    EXPECT_EQ(line.find("A.ZIP"), std::string::npos) << line;
+    EXPECT_EQ(line.find("B.ZIP"), std::string::npos) << line;
+  }
+  EXPECT_GT(lines, 0);
+  EXPECT_FALSE(fs::exists(root_ / "seen"));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"), index);
+
+  RunShell("mkfifo " + ShellQuote(Files() + "/FIFO.ZIP"));
+  fs::create_directory(Files() + "/DIR.ZIP");
+  fs::create_symlink("nowhere", Files() + "/DANGLE.ZIP");
+  WriteFile(Files() + "/.HIDDEN.ZIP", "h");
+  WriteFile(Files() + "/FILES.PNX", index + IndexRecord("FIFO.ZIP") + IndexRecord("DIR.ZIP") +
+                                        IndexRecord("DANGLE.ZIP") + IndexRecord(".HIDDEN.ZIP") +
+                                        IndexRecord("GONE.ZIP"));
+  ASSERT_EQ(RunPennonix(config, Files()).ExitCode, 0);
+  EXPECT_FALSE(fs::exists(root_ / "seen"));
+  EXPECT_EQ(ReadFile(Files() + "/FILES.PNX"),
+            index + IndexRecord("FIFO.ZIP") + IndexRecord(".HIDDEN.ZIP"));
+  EXPECT_FALSE(fs::exists(Files() + "/FILES.$$$"));
+}
+
 // The rows of the error screen as printed (a quiet run prints its problems
 // after them).
 void ExpectErrorScreen(const RunResult& run, int code) {

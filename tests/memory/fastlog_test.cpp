@@ -110,6 +110,50 @@ TEST_F(FastLogTest, NothingIsWrittenWhereNothingChanged) {
   EXPECT_FALSE(HasFile("/files/FILES.$$$"));
 }
 
+// A pass whose listing finds every name of the index looks none of them up:
+// were they looked up, the failing look-ups would drop them all. When one is
+// gone, the entries are looked up at the end of the listing, and those that
+// are gone drop out wherever the index keeps them (in memory, past the first
+// 300, in "FILES.PNL"), also while new names come in.
+TEST_F(FastLogTest, IndexedNamesAreLookedUpOnlyWhenOneIsGone) {
+  const std::string longName = std::string(20, 'L') + ".ZIP";
+  std::string index;
+  for (int i = 0; i < 305; ++i) {
+    const std::string name = "F" + std::to_string(1000 + i) + ".ZIP";
+    PutFile("/files/" + name, "");
+    index += IndexRecord(name);
+  }
+  PutFile("/files/" + longName, "");
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  ASSERT_EQ(FileBytes("/files/FILES.PNX"), index);
+
+  for (int i = 0; i < 305; ++i) {
+    const std::string path = "/files/F" + std::to_string(1000 + i) + ".ZIP";
+    MemoryHost.Faults.push_back(MemoryFault{path, MemoryCall::Attributes, 0, 5});
+  }
+  MemoryHost.Faults.push_back(MemoryFault{"/files/" + longName, MemoryCall::Attributes, 0, 5});
+  MemoryHost.Journal.clear();
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(), Lines{});
+  EXPECT_EQ(ChangesUnder("/files"), Lines{});
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), index);
+  MemoryHost.Faults.clear();
+
+  DosErase("/files/F1001.ZIP");
+  DosErase("/files/F1303.ZIP");
+  DosErase("/files/" + longName);
+  PutFile("/files/NEW.ZIP", "");
+  PutFile("/files/A NEW LONG NAME.ZIP", "");
+  ASSERT_EQ(Run("FASTER\r\n").ExitCode, 0);
+  EXPECT_EQ(CommandLines(),
+            (Lines{Stamped("/files/A NEW LONG NAME.ZIP"), Stamped("/files/NEW.ZIP")}));
+  const std::string kept =
+      index.substr(0, 13) + index.substr(2 * 13, 301 * 13) + index.substr(304 * 13);
+  EXPECT_EQ(FileBytes("/files/FILES.PNX"), kept + IndexRecord("NEW.ZIP", "IP"));
+  EXPECT_EQ(FileBytes("/files/FILES.PNL"), std::string(1, 19) + "A NEW LONG NAME.ZIP");
+  EXPECT_FALSE(HasFile("/files/FILES.$$$"));
+}
+
 // The order that a power cut cannot undo: an outside packer's archive gets
 // KEEPDATE's times back, then reaches the disk with its directory, before
 // the index names it; the new FILES.PNX and FILES.PNL reach the disk before
