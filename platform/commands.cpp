@@ -64,8 +64,9 @@ int DosStartCommand(const std::string& interpreter, const std::string& command, 
   // An interpreter named without its directory would be looked for, and
   // one named relatively found, in the current directory.
   if (!HostIsAbsolutePath(interpreter)) return 2;
-  PresentScreen();
-  HostResetAttributes();
+  // One write for the cells and the attributes' reset: a terminal's write
+  // costs as much as drawing them.
+  PresentScreen(true);
   // Where no screen is drawn (a quiet run), nothing would draw over the
   // echo of keys typed meanwhile: the keys stay unechoed for the poll after
   // the command. The command's input is the null device either way.

@@ -269,8 +269,11 @@ struct ScreenRun {
 
 // Draws the runs, then puts the cursor at the column and row (from 0). The
 // runs point into the whole screen buffer, row after row, so the cells
-// between two runs of one row follow the first run.
-void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow);
+// between two runs of one row follow the first run. With `thenReset`, the
+// attributes are reset after them as by HostResetAttributes, in the same
+// write.
+void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow,
+                    bool thenReset);
 // The terminal draws in its normal attributes again, before a command
 // writes to it; the next draw sets its attributes anew.
 void HostResetAttributes();
@@ -336,9 +339,11 @@ std::string InterpreterSearchPath(const std::string& path);
 
 // Asks the host what standard output is; DosInit calls it once.
 void StartScreen();
-bool ScreenShown();    // a terminal or console shows the cells
-void PresentScreen();  // sends the changed cells and places the cursor
-void RedrawScreen();   // the next present draws every cell
+bool ScreenShown();  // a terminal or console shows the cells
+// Sends the changed cells and places the cursor; before a command, the
+// terminal's normal attributes follow them.
+void PresentScreen(bool beforeCommand = false);
+void RedrawScreen();  // the next present draws every cell
 // A command may have written over the screen: a present draws every cell
 // again once a quarter of a second has passed since the last full draw.
 void ScreenOverwritten();

@@ -166,7 +166,7 @@ int64_t FullRedrawDueIn() {
   return since >= kRedrawInterval ? 0 : static_cast<int64_t>(kRedrawInterval - since);
 }
 
-void PresentScreen() {
+void PresentScreen(bool beforeCommand) {
   if (!gShown) return;
   if (HostTakeRedrawRequest()) gFrontValid = false;
   if (FullRedrawDueIn() == 0) gFrontValid = false;
@@ -177,10 +177,13 @@ void PresentScreen() {
   const std::vector<ScreenRun> runs = ChangedRuns(DosScreenBuffer(gVideoMode));
   const int column = DosWhereX() - 1;
   const int row = DosWhereY() - 1;
-  if (runs.empty() && column == gShownColumn && row == gShownRow) return;
+  if (runs.empty() && column == gShownColumn && row == gShownRow) {
+    if (beforeCommand) HostResetAttributes();
+    return;
+  }
   gShownColumn = column;
   gShownRow = row;
-  HostDrawScreen(runs, column, row);
+  HostDrawScreen(runs, column, row, beforeCommand);
 }
 
 void DosSetScreenUse(DosScreenUse use) {

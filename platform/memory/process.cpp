@@ -86,7 +86,7 @@ HostScreen HostOpenScreen() {
   return HostScreen();
 }
 
-void HostDrawScreen(const std::vector<ScreenRun>&, int, int) {}
+void HostDrawScreen(const std::vector<ScreenRun>&, int, int, bool) {}
 void HostResetAttributes() {}
 
 bool HostTakeRedrawRequest() {

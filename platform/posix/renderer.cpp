@@ -186,7 +186,8 @@ void AppendCells(std::string& out, const uint8_t* cells, int count) {
 // them become one when sending those cells is shorter than moving the
 // cursor over them. The terminal keeps drawing in the last attribute until
 // the next draw, a reset, or a command.
-void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow) {
+void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow,
+                    bool thenReset) {
   std::string out;
   int atRow = -1;
   int atColumn = -1;
@@ -213,6 +214,10 @@ void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cu
     atColumn = run.Column + run.Count;
   }
   out += PosixTermCursorTo(cursorRow, cursorColumn);
+  if (thenReset && gTerminalAttribute >= 0) {
+    out += gReset;
+    gTerminalAttribute = -1;
+  }
   HostWriteText(out, false);
 }
 

@@ -77,7 +77,8 @@ HostScreen HostOpenScreen() {
   return screen;
 }
 
-void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow) {
+// A console keeps no attributes to reset (see HostResetAttributes).
+void HostDrawScreen(const std::vector<ScreenRun>& runs, int cursorColumn, int cursorRow, bool) {
   for (const ScreenRun& run : runs) DrawRun(run);
   SetConsoleCursorPosition(Output(), COORD{static_cast<SHORT>(gOrigin.X + cursorColumn),
                                            static_cast<SHORT>(gOrigin.Y + cursorRow)});
