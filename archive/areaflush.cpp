@@ -18,11 +18,6 @@ std::unordered_set<std::string> gPaths;
 // directory's stamps.
 std::string gUntouchedArea;
 
-// The most flushes one directory's stamps take (a shorter comment takes
-// three): an archive that another process keeps changing between two steps
-// is given up.
-constexpr int kMostFlushes = 4;
-
 // What FlushThrough gives when the file cannot be opened so: it is gone, or
 // no longer a file the program may touch.
 constexpr int kNotOpened = -1;
@@ -90,7 +85,7 @@ AreaFlushResult FlushAreaChanges() {
         result.Stamped.push_back(stamp);
         continue;
       }
-      stamp.Result = flushes == kMostFlushes
+      stamp.Result = flushes == kZipStampMostSteps
                          ? ZipStampResult{ZipStamp::kZipError, kZipBytesAfterComment}
                          : NextStep(stamp.Archive.Path);
       if (stamp.Result.Outcome == ZipStamp::kZipError ||

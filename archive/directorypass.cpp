@@ -36,7 +36,6 @@ constexpr int kSearchPathNotFound = 3;
 
 const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
 const char* const kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
-const char* const kIndexRebuilt = "INDEX REBUiLT";
 
 // The extension of a found name: what follows its last dot.
 std::string ExtensionOf(const std::string& name) {
@@ -58,6 +57,14 @@ void ShowName(const std::string& name) {
   WriteAt(18, 12, 7, 0, DosShownName(name).substr(0, 12));
 }
 
+// The end of the area's work, at the end of its search or of the run: what
+// was written there is made durable and recorded, then its index closed.
+void EndAreaWork() {
+  gRunner->FinishArea();
+  if (gArea.IndexOpen) gRunner->CloseAreaIndex();
+  gArea.IndexOpen = false;
+}
+
 // A break (Ctrl-C, a request to end) ends the run here, between two
 // commands: what was stamped in the current directory stays recorded, and
 // the run ends with 255, without the closing lines of the log.
@@ -65,8 +72,7 @@ void EndOnBreak() {
   if (!DosBreakPending()) return;
   ShowRunEnding();
   DosFindClose(gArea.Search);
-  gRunner->FinishArea();
-  if (gArea.IndexOpen) gRunner->CloseAreaIndex();
+  EndAreaWork();
   DosExit(255);
 }
 
@@ -100,8 +106,7 @@ void PollKeyboard() {
   if (LastKey == 27) {
     DosFindClose(gArea.Search);
     // What was stamped in this directory stays recorded.
-    gRunner->FinishArea();
-    if (gArea.IndexOpen) gRunner->CloseAreaIndex();
+    EndAreaWork();
     gRunner->EndPass(0);
   }
   if (LastKey == 0) DosReadKey();
@@ -132,8 +137,7 @@ bool OpenIndex() {
     return false;
   }
   gArea.IndexOpen = true;
-  if (const char* damaged = DamagedIndexFile()) {
-    const std::string line = std::string(kIndexRebuilt) + " [" + gArea.Dir + damaged + "]";
+  if (const std::string line = IndexRebuiltLine(); !line.empty()) {
     gRunner->ReportProblem(line);
     ShowStatus(line);
     Wait(2000);
@@ -158,11 +162,7 @@ void WorkArea() {
     code = DosFindNext(gArea.Search);
   }
   if (code == kSearchPathNotFound) ReportInvalidDirectory(kInvalidDirectory);
-  gRunner->FinishArea();
-  if (gArea.IndexOpen) {
-    gRunner->CloseAreaIndex();
-    gArea.IndexOpen = false;
-  }
+  EndAreaWork();
   if (AreaHeaderOpen) LogLine("\xC0--");
 }
 

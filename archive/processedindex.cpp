@@ -440,6 +440,11 @@ const char* DamagedIndexFile() {
   return gDamagedFile;
 }
 
+std::string IndexRebuiltLine() {
+  if (gDamagedFile == nullptr) return std::string();
+  return std::string("INDEX REBUiLT [") + gDir + gDamagedFile + "]";
+}
+
 const char* UnusableIndexFile(const std::string& dir) {
   for (const char* file : {kIndexFileName, "FILES.$$$", kLongNamesFileName}) {
     if (!DosCanCreateRecords(dir + file)) return file;

@@ -47,6 +47,9 @@ bool ReadIndex(const std::string& dir);
 // "FILES.PNL"), so that the directory is worked as if it had no index and
 // the index is rebuilt whole; nullptr when both were whole.
 const char* DamagedIndexFile();
+// The problem line that says so, "INDEX REBUiLT [path]"; "" when both were
+// whole.
+std::string IndexRebuiltLine();
 // The first of a directory's index files ("FILES.PNX", "FILES.$$$",
 // "FILES.PNL") that a run could not open or make there, judged without
 // writing anything; nullptr when it could use them all.

@@ -27,7 +27,6 @@ constexpr int kPathNotFound = 3;
 
 const char* const kAreaLocked = "VERZEiCHNiS iN ARBEiT!";
 const char* const kInvalidDirectory = "UNGUELTiGES VERZEiCHNiS!";
-const char* const kIndexRebuilt = "INDEX REBUiLT";
 
 // One named file on its way.
 struct NamedFileRecord {
@@ -181,8 +180,7 @@ bool OpenIndex() {
     return false;
   }
   gFile.IndexOpen = true;
-  if (const char* damaged = DamagedIndexFile()) {
-    const std::string line = std::string(kIndexRebuilt) + " [" + gFile.Dir + damaged + "]";
+  if (const std::string line = IndexRebuiltLine(); !line.empty()) {
     NoteLogged(line);
     DosPrintLine(DosShownName(gFile.Arg + ": " + line));
   }

@@ -414,10 +414,6 @@ ZipStampResult StampStep(DosHandle file, bool examineOnly, bool afterFlush) {
   return result;
 }
 
-// The most steps a stamp takes; an archive that another process keeps
-// changing between them is given up.
-constexpr int kMostSteps = 4;
-
 }  // namespace
 
 std::string ZipCommentFromBanner(const std::string& banner) {
@@ -481,7 +477,8 @@ ZipStampResult StampOpenZip(DosHandle file, bool examineOnly) {
   if (examineOnly) return result;
   for (int step = 1; result.Outcome == ZipStamp::kPending; ++step) {
     if (int error = DosFlush(file)) return DosError(error);
-    result = step == kMostSteps ? ZipError(kZipBytesAfterComment) : StampStep(file, false, true);
+    result =
+        step == kZipStampMostSteps ? ZipError(kZipBytesAfterComment) : StampStep(file, false, true);
     // The last step found the banner in place: the stamp is done.
     if (result.Outcome == ZipStamp::kAlreadyStamped) result = {};
   }

@@ -65,6 +65,11 @@ std::string ZipCommentCommandFor(const std::string& archive);
 // run asks), it opens and examines the archive as a stamp does and gives the
 // same answer, but writes nothing.
 ZipStampResult StampZipComment(const std::string& path, bool examineOnly = false);
+// The most steps of a stamp, each followed by a flush (a shorter comment
+// takes three): an archive that another process keeps changing between two
+// of them is given up.
+constexpr int kZipStampMostSteps = 4;
+
 // The same on an archive open for writing in place (DosAccess::Update),
 // which stays open.
 ZipStampResult StampOpenZip(DosHandle file, bool examineOnly = false);
