@@ -17,47 +17,39 @@
 
 namespace {
 
-DosHandle gArchive = 0;
-bool gOpen = false;
-DosFileState gState;
-
 bool SameFile(const DosFileState& a, const DosFileState& b) {
   return a.Device == b.Device && a.Inode == b.Inode;
 }
 
-void GiveBack(DosHandle file) {
-  DosSetFileState(file, gState);
-  if (RunSettings.KeepDate) DosSetFileTimes(file, gState);
+void GiveBack(DosHandle file, const DosFileState& state) {
+  DosSetFileState(file, state);
+  if (RunSettings.KeepDate) DosSetFileTimes(file, state);
 }
 
 }  // namespace
 
-int OpenCheckedArchive(const std::string& path, bool write) {
-  CloseCheckedArchive();
+int OpenCheckedArchive(CheckedFile& checked, const std::string& path, bool write) {
+  CloseCheckedArchive(checked);
   const DosAccess access = write ? DosAccess::Update : DosAccess::State;
-  if (const int refused = DosOpenFile(path, access, gArchive)) return refused;
-  gOpen = true;
-  if (const int error = DosGetFileState(gArchive, gState)) {
-    CloseCheckedArchive();
+  if (const int refused = DosOpenFile(path, access, checked.Handle)) return refused;
+  checked.Open = true;
+  if (const int error = DosGetFileState(checked.Handle, checked.State)) {
+    CloseCheckedArchive(checked);
     return error;
   }
   return 0;
 }
 
-DosHandle CheckedArchive() {
-  return gOpen ? gArchive : 0;
+bool CheckedArchiveMayGoToPacker(const CheckedFile& checked, const std::string& path) {
+  return checked.Open && DosMayHandToPacker(path, checked.Handle);
 }
 
-bool CheckedArchiveMayGoToPacker(const std::string& path) {
-  return gOpen && DosMayHandToPacker(path, gArchive);
-}
-
-void RestoreArchiveState(const std::string& path, bool inPlace) {
-  if (!gOpen) return;
+void RestoreArchiveState(const CheckedFile& checked, const std::string& path, bool inPlace) {
+  if (!checked.Open) return;
   // The checked file itself still under its name (a packer that writes in
   // place) gets its state back through the open that was checked.
-  if (inPlace || DosNamesOpenFile(path, gArchive)) {
-    GiveBack(gArchive);
+  if (inPlace || DosNamesOpenFile(path, checked.Handle)) {
+    GiveBack(checked.Handle, checked.State);
     return;
   }
   DosHandle file = 0;
@@ -65,22 +57,25 @@ void RestoreArchiveState(const std::string& path, bool inPlace) {
   // The packer's new copy belongs to the archive's owner, whose rights the
   // packer had (or to the program's user when it is not root).
   DosFileState now;
+  const DosFileState& was = checked.State;
   if (DosGetFileState(file, now) == 0 && now.Links == 1 &&
-      (SameFile(now, gState) || now.Owner == gState.Owner || (now.Ours && now.Owner != 0))) {
-    GiveBack(file);
+      (SameFile(now, was) || now.Owner == was.Owner || (now.Ours && now.Owner != 0))) {
+    GiveBack(file, was);
   }
   CheckIo(DosClose(file));
 }
 
-bool CheckedArchiveUntouched(const std::string& path) {
-  if (!gOpen || gState.Changed == 0 || !DosNamesOpenFile(path, gArchive)) return false;
+bool CheckedArchiveUntouched(const CheckedFile& checked, const std::string& path) {
+  if (!checked.Open || checked.State.Changed == 0 || !DosNamesOpenFile(path, checked.Handle)) {
+    return false;
+  }
   DosFileState now;
-  return DosGetFileState(gArchive, now) == 0 && now.Changed == gState.Changed &&
-         now.Accessed == gState.Accessed;
+  return DosGetFileState(checked.Handle, now) == 0 && now.Changed == checked.State.Changed &&
+         now.Accessed == checked.State.Accessed;
 }
 
-void CloseCheckedArchive() {
-  if (!gOpen) return;
-  gOpen = false;
-  CheckIo(DosClose(gArchive));
+void CloseCheckedArchive(CheckedFile& checked) {
+  if (!checked.Open) return;
+  checked.Open = false;
+  CheckIo(DosClose(checked.Handle));
 }

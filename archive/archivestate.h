@@ -7,19 +7,23 @@
 
 #include "platform/dosservices.h"
 
+// An archive opened and checked, with the state it had then.
+struct CheckedFile {
+  DosHandle Handle = 0;
+  bool Open = false;
+  DosFileState State;
+};
+
 // Opens the archive under the rules of a file of a download area, for
 // writing in place (`write`) or to hand to a packer, and takes its owner,
 // group, mode and times. 0, or the error code with nothing open when the
 // name is refused (no longer a regular file with one name, a link that may
 // not be followed, a FIFO, a device, a directory): such a name is handed to
 // nothing.
-int OpenCheckedArchive(const std::string& path, bool write);
-
-// The open archive of OpenCheckedArchive.
-DosHandle CheckedArchive();
+int OpenCheckedArchive(CheckedFile& checked, const std::string& path, bool write);
 
 // Whether a packer may work on the checked archive (see DosMayHandToPacker).
-bool CheckedArchiveMayGoToPacker(const std::string& path);
+bool CheckedArchiveMayGoToPacker(const CheckedFile& checked, const std::string& path);
 
 // Gives the archive back the state taken before the work, where the program
 // may set it: the checked file itself after the in-place writer
@@ -27,13 +31,13 @@ bool CheckedArchiveMayGoToPacker(const std::string& path);
 // checked one or the new copy that the packer made (a file of the packer's
 // user), never a file that a stranger swapped in meanwhile. With KEEPDATE
 // its times too.
-void RestoreArchiveState(const std::string& path, bool inPlace);
+void RestoreArchiveState(const CheckedFile& checked, const std::string& path, bool inPlace);
 
 // Whether a packer left the checked archive as it was: the same file under
 // the path, its contents, state and times not changed since the check (false
 // where the host cannot tell). Nothing of it then needs giving back or a
 // flush of its own.
-bool CheckedArchiveUntouched(const std::string& path);
+bool CheckedArchiveUntouched(const CheckedFile& checked, const std::string& path);
 
-// Closes the checked archive.
-void CloseCheckedArchive();
+// Closes the checked archive, if it is open.
+void CloseCheckedArchive(CheckedFile& checked);

@@ -33,15 +33,18 @@ int FlushThrough(const std::string& path, DosAccess access) {
 
 // The next step of a stamp whose last one is on the disk now.
 ZipStampResult NextStep(const std::string& path) {
-  if (const int refused = OpenCheckedArchive(path, true)) return {ZipStamp::kDosError, refused};
-  ZipStampResult result = StampOpenZipStep(CheckedArchive(), true);
+  CheckedFile checked;
+  if (const int refused = OpenCheckedArchive(checked, path, true)) {
+    return {ZipStamp::kDosError, refused};
+  }
+  ZipStampResult result = StampOpenZipStep(checked.Handle, true);
   // Found whole (another run finished it): nothing more to flush.
   if (result.Outcome == ZipStamp::kAlreadyStamped) result = {};
   const bool failed =
       result.Outcome == ZipStamp::kZipError || result.Outcome == ZipStamp::kDosError;
   // KEEPDATE's times go back before the flush that makes the step durable.
-  if (!failed) RestoreArchiveState(path, true);
-  CloseCheckedArchive();
+  if (!failed) RestoreArchiveState(checked, path, true);
+  CloseCheckedArchive(checked);
   return result;
 }
 

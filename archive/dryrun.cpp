@@ -92,9 +92,10 @@ class Runner : public PassRunner {
       DryRunZipComment(archive);
       return;
     }
-    const bool refused =
-        OpenCheckedArchive(archive.Path, false) != 0 || !CheckedArchiveMayGoToPacker(archive.Path);
-    CloseCheckedArchive();
+    CheckedFile checked;
+    const bool refused = OpenCheckedArchive(checked, archive.Path, false) != 0 ||
+                         !CheckedArchiveMayGoToPacker(checked, archive.Path);
+    CloseCheckedArchive(checked);
     if (refused) {
       // The run would hand this name to no packer.
       ReportInvalidName(archive.Path);

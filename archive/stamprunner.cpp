@@ -71,16 +71,18 @@ class Runner : public PassRunner {
     }
     // The name is checked once, by opening it; what a packer or the
     // in-place writer gets is that file, with its owner's rights.
-    if (!OpenArchive(archive, entry)) return;
+    CheckedFile checked;
+    if (!OpenArchive(archive, entry, checked)) return;
     bool written = true;
-    if (entry.ZipComment ? StampInPlace(archive, packer, written) : RunPacker(archive, entry)) {
+    if (entry.ZipComment ? StampInPlace(archive, packer, checked, written)
+                         : RunPacker(archive, entry, checked)) {
       // A packer that changed nothing (the packer "true", or one that found
       // its banner there) leaves nothing to give back or to flush.
-      const bool untouched = !entry.ZipComment && CheckedArchiveUntouched(archive.Path);
+      const bool untouched = !entry.ZipComment && CheckedArchiveUntouched(checked, archive.Path);
       // KEEPDATE's times go back before the flush that makes the change
       // durable.
-      if (written && !untouched) RestoreArchiveState(archive.Path, entry.ZipComment);
-      CloseCheckedArchive();
+      if (written && !untouched) RestoreArchiveState(checked, archive.Path, entry.ZipComment);
+      CloseCheckedArchive(checked);
       // The packer's new archive is on the disk, with its name, before the
       // index names it.
       if (untouched) {
@@ -92,7 +94,7 @@ class Runner : public PassRunner {
       if (!entry.ZipComment || !written) CountSuccess(archive, packer);
       archive.Outcome = written ? ArchiveOutcome::kStamped : ArchiveOutcome::kAlreadyStamped;
     }
-    CloseCheckedArchive();
+    CloseCheckedArchive(checked);
   }
 
   // A quiet run prints the problem after its last screen, whether or not a
@@ -108,8 +110,8 @@ class Runner : public PassRunner {
  private:
   // Opens and checks the archive for its packer; false, reported, when the
   // name is refused.
-  bool OpenArchive(const ArchiveRecord& archive, const PackerEntry& entry) {
-    if (const int refused = OpenCheckedArchive(archive.Path, entry.ZipComment)) {
+  bool OpenArchive(const ArchiveRecord& archive, const PackerEntry& entry, CheckedFile& checked) {
+    if (const int refused = OpenCheckedArchive(checked, archive.Path, entry.ZipComment)) {
       if (refused == kDosFileInUse) {
         // Another process writes it (an open that denies writers says so).
         ReportFileInUse(archive.Path);
@@ -123,8 +125,8 @@ class Runner : public PassRunner {
       }
       return false;
     }
-    if (!entry.ZipComment && !CheckedArchiveMayGoToPacker(archive.Path)) {
-      CloseCheckedArchive();
+    if (!entry.ZipComment && !CheckedArchiveMayGoToPacker(checked, archive.Path)) {
+      CloseCheckedArchive(checked);
       ReportInvalidName(archive.Path);
       return false;
     }
@@ -134,18 +136,18 @@ class Runner : public PassRunner {
   // The packer's command through the interpreter, on the checked archive;
   // true when it succeeded. A failure is logged with the command as
   // expanded.
-  bool RunPacker(ArchiveRecord& archive, const PackerEntry& packer) {
+  bool RunPacker(ArchiveRecord& archive, const PackerEntry& packer, const CheckedFile& checked) {
     const ExpandedCommand command = ExpandPacker(packer, archive.Path);
     // Held against writers while the packer works: an upload still arriving
     // is not stamped, and one that begins meanwhile makes the stamp a failed
     // one.
-    if (DosHoldFile(CheckedArchive()) == kDosFileInUse) {
+    if (DosHoldFile(checked.Handle) == kDosFileInUse) {
       ReportFileInUse(archive.Path);
       return false;
     }
-    archive.Result = RunCommand(command, CheckedArchive());
+    archive.Result = RunCommand(command, checked.Handle);
     const int started = archive.Result.StartError;
-    const bool writtenMeanwhile = DosReleaseFile(CheckedArchive()) == kDosFileInUse;
+    const bool writtenMeanwhile = DosReleaseFile(checked.Handle) == kDosFileInUse;
     if (started == kDosFileInUse || (started == 0 && writtenMeanwhile)) {
       ReportFileInUse(archive.Path);
       return false;
@@ -168,8 +170,9 @@ class Runner : public PassRunner {
   // archive carries the banner already or its stamp is on its way.
   // `written` tells whether anything was written: such a stamp counts, and
   // is indexed, once its steps are on the disk (FinishArea).
-  bool StampInPlace(const ArchiveRecord& archive, int packer, bool& written) {
-    const ZipStampResult result = StampOpenZipStep(CheckedArchive(), false);
+  bool StampInPlace(const ArchiveRecord& archive, int packer, const CheckedFile& checked,
+                    bool& written) {
+    const ZipStampResult result = StampOpenZipStep(checked.Handle, false);
     written = result.Outcome == ZipStamp::kStamped || result.Outcome == ZipStamp::kPending;
     if (written) {
       NoteInPlaceStamp({archive, packer, result});

@@ -313,8 +313,10 @@ TEST_F(StampTest, AnAreaHeldForAMinuteIsBusy) {
   WriteConfig("ARC   ZIP =ZIPCOMMENT\r\n", false);
   const std::string go = board_ / "go";
   const std::string held = board_ / "held";
+  // The holder also ends when the test's files are gone, should they go
+  // before it has seen "go".
   ASSERT_EQ(RunShell("flock " + ShellQuote(Area()) + " sh -c 'echo >" + held + "; until [ -e " +
-                     go + " ]; do sleep 0.05; done' &"),
+                     go + " ] || [ ! -e " + held + " ]; do sleep 0.05; done' &"),
             0);
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(held); }, 20s));
   const RunResult run = Stamp("UPLOAD.ZIP");

@@ -35,6 +35,8 @@ int gFifoSightings = 0;
 uint64_t gFifoLookedAt = 0;
 
 // Ctrl-\ while a command runs stays with the command, as with system(3).
+// The child sets SIGQUIT to its default whatever it is here, so this change
+// need not go through PosixSetSignal.
 struct sigaction gSavedQuit {};
 
 void IgnoreQuit() {
@@ -76,7 +78,9 @@ std::vector<const char*> InterpreterEnvironment(std::string& path) {
 // own: the child makes only system calls and borrows the parent's memory
 // until its exec, and gives back a failure through `failure`. Signals stay
 // blocked until the child has put every handler of the program back to its
-// default, so none runs in the child. The parent comes back with SIGCHLD
+// default, so none runs in the child; the parent knows them already
+// (PosixCaughtSignals), so the child does not ask about every signal while
+// the parent waits for its exec. The parent comes back with SIGCHLD
 // blocked, so that the end of the child waits for the wait (see
 // HostWaitInterpreter); `childSignalBlocked` tells whether it was before.
 // Returns 0 or the error number.
@@ -86,6 +90,9 @@ int Spawn(const std::string& interpreter, const std::string& command, bool asOwn
   std::string path;
   const std::vector<const char*> environment = InterpreterEnvironment(path);
   const bool keepSigintIgnored = PosixSigintIgnoredAtStart();
+  const std::vector<int>& caught = PosixCaughtSignals();
+  const int* caughtSignal = caught.data();
+  const size_t caughtCount = caught.size();
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
@@ -94,11 +101,7 @@ int Spawn(const std::string& interpreter, const std::string& command, bool asOwn
   const pid_t started = vfork();
   if (started == 0) {
     int error = 0;
-    for (int s = 1; s < NSIG; ++s) {
-      struct sigaction now {};
-      if (sigaction(s, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
-      if (now.sa_handler != SIG_DFL) signal(s, SIG_DFL);
-    }
+    for (size_t i = 0; i < caughtCount; ++i) signal(caughtSignal[i], SIG_DFL);
     if (!keepSigintIgnored) signal(SIGINT, SIG_DFL);
     for (int s : {SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
     signal(SIGTTOU, SIG_IGN);

@@ -39,7 +39,7 @@ void CatchLeaseBreaks() {
   action.sa_handler = LeaseBroken;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGIO, &action, nullptr);
+  PosixSetSignal(SIGIO, &action);
   gHandlerSet = true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -52,6 +53,18 @@ void PosixBlockBreaks(sigset_t& previous);
 // Whether SIGINT was ignored when the program started (then it stays ignored,
 // also for the commands it runs).
 bool PosixSigintIgnoredAtStart();
+
+// Every change that the program makes to a signal's action goes through
+// here, so that the start of a command knows which signals the program
+// catches without asking the system about each one (PosixCaughtSignals).
+// As sigaction; safe in a signal handler.
+int PosixSetSignal(int signal, const struct sigaction* action, struct sigaction* old = nullptr);
+// The same with a plain handler (or SIG_DFL, SIG_IGN) and an empty mask.
+void PosixSetSignalHandler(int signal, void (*handler)(int));
+// The signals that have a handler now (neither ignored nor at their
+// default), asked of the system again only after a change through
+// PosixSetSignal.
+const std::vector<int>& PosixCaughtSignals();
 
 // ---- Files (files.cpp) -----------------------------------------------------
 

@@ -23,6 +23,12 @@ constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 bool gSigintIgnored = false;
 
+// The changes made through PosixSetSignal, and the caught signals as they
+// were after the last change that PosixCaughtSignals has seen.
+volatile sig_atomic_t gSignalChanges = 0;
+sig_atomic_t gCaughtSeenAt = -1;
+std::vector<int> gCaught;
+
 void BreakSignal(int) {
   gPosixBreaks = gPosixBreaks + 1;
 }
@@ -42,11 +48,11 @@ void CatchBreak(int signal) {
   AddBreakSignals(action.sa_mask);
   action.sa_flags = 0;
   struct sigaction old {};
-  sigaction(signal, &action, &old);
+  PosixSetSignal(signal, &action, &old);
   // Started in the background or under nohup: Ctrl-C or the hang-up stays
   // ignored, as whoever started the program asked.
   if ((signal == SIGINT || signal == SIGHUP) && old.sa_handler == SIG_IGN) {
-    sigaction(signal, &old, nullptr);
+    PosixSetSignal(signal, &old);
     if (signal == SIGINT) gSigintIgnored = true;
   }
 }
@@ -56,7 +62,7 @@ void CatchBreak(int signal) {
 // children vanish without a status) and, with the break signals, is
 // unblocked, whatever the program was started with.
 void TakeSignalsBack() {
-  signal(SIGCHLD, SIG_DFL);
+  PosixSetSignalHandler(SIGCHLD, SIG_DFL);
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, SIGCHLD);
@@ -124,17 +130,44 @@ bool PosixSigintIgnoredAtStart() {
   return gSigintIgnored;
 }
 
+int PosixSetSignal(int signal, const struct sigaction* action, struct sigaction* old) {
+  const int result = sigaction(signal, action, old);
+  if (action != nullptr) gSignalChanges = gSignalChanges + 1;
+  return result;
+}
+
+void PosixSetSignalHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  PosixSetSignal(signal, &action);
+}
+
+const std::vector<int>& PosixCaughtSignals() {
+  const sig_atomic_t changes = gSignalChanges;
+  if (changes == gCaughtSeenAt) return gCaught;
+  gCaught.clear();
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction now {};
+    // The C library keeps a few signals for itself and refuses them.
+    if (sigaction(s, nullptr, &now) != 0) continue;
+    if (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) gCaught.push_back(s);
+  }
+  gCaughtSeenAt = changes;
+  return gCaught;
+}
+
 void HostStartProcess() {
   TakeSignalsBack();
   for (int signal : kBreakSignals) CatchBreak(signal);
   // A closed pipe on standard output (pennonix | head) makes writes fail
   // instead of killing the process, so the exit code stays the program's.
-  signal(SIGPIPE, SIG_IGN);
+  PosixSetSignalHandler(SIGPIPE, SIG_IGN);
   // A file-size limit (ulimit -f, LimitFSIZE=) makes a write past it fail
   // with EFBIG instead of killing the process halfway through a stamp, so
   // the write is taken back like any other that failed. Packers inherit
   // this and fail the same way, cleaning up after themselves.
-  signal(SIGXFSZ, SIG_IGN);
+  PosixSetSignalHandler(SIGXFSZ, SIG_IGN);
 }
 
 bool HostProgramPath(std::string& path) {

@@ -57,7 +57,7 @@ int FatalIndex(int signal) {
 void FatalSignal(int signal, siginfo_t* info, void*) {
   const int saved = errno;
   EmergencyRestore();
-  sigaction(signal, &gPreviousFatal[FatalIndex(signal)], nullptr);
+  PosixSetSignal(signal, &gPreviousFatal[FatalIndex(signal)]);
   const bool fault = signal != SIGABRT && signal != SIGQUIT && info != nullptr && info->si_code > 0;
   if (!fault) raise(signal);
   errno = saved;
@@ -67,7 +67,7 @@ void FatalSignal(int signal, siginfo_t* info, void*) {
 void StopSignal(int) {
   const int saved = errno;
   EmergencyRestore();
-  signal(SIGTSTP, SIG_DFL);
+  PosixSetSignalHandler(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
@@ -78,7 +78,7 @@ void StopSignal(int) {
   struct sigaction again {};
   again.sa_handler = StopSignal;
   sigemptyset(&again.sa_mask);
-  sigaction(SIGTSTP, &again, nullptr);
+  PosixSetSignal(SIGTSTP, &again);
   if (gHaveModes && gInKeyMode) tcsetattr(STDIN_FILENO, TCSANOW, &gKeyModes);
   gRedrawRequested = 1;
   errno = saved;
@@ -90,7 +90,7 @@ void InstallHandlers() {
     action.sa_sigaction = FatalSignal;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    sigaction(kFatalSignals[i], &action, &gPreviousFatal[i]);
+    PosixSetSignal(kFatalSignals[i], &action, &gPreviousFatal[i]);
   }
   struct sigaction stop {};
   sigaction(SIGTSTP, nullptr, &stop);
@@ -98,7 +98,7 @@ void InstallHandlers() {
   stop.sa_handler = StopSignal;
   stop.sa_flags = 0;
   sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, nullptr);
+  PosixSetSignal(SIGTSTP, &stop);
 }
 
 void RestoreAtExit() {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/dosservices.h"
+#include "platform/posix/posixhost.h"
 #include "platform/posix/tests/posixsupport.h"
 #include "platform/tests/testcommands.h"
 
@@ -332,6 +334,33 @@ void CommandGetsDefaultSigpipe() {
 
 TEST(CommandDeathTest, CommandsGetTheDefaultSigpipe) {
   EXPECT_EXIT(CommandGetsDefaultSigpipe(), testing::ExitedWithCode(0), "");
+}
+
+// A command's child puts back to their defaults the signals that the
+// program catches, known without asking the system about each: a handler
+// set, changed back or ignored after the last start is seen at the next.
+void CaughtSignalsFollowEveryChange() {
+  StartInAChild();
+  int status = -1;
+  RunToItsEnd("/bin/sh", "exit 0", status);
+  auto caught = [](int signal) {
+    const std::vector<int>& list = PosixCaughtSignals();
+    return std::find(list.begin(), list.end(), signal) != list.end();
+  };
+  bool right = !caught(SIGUSR1) && caught(SIGINT);
+  PosixSetSignalHandler(SIGUSR1, [](int) {});
+  right = right && caught(SIGUSR1);
+  PosixSetSignalHandler(SIGUSR1, SIG_IGN);
+  right = right && !caught(SIGUSR1);
+  PosixSetSignalHandler(SIGUSR1, [](int) {});
+  RunToItsEnd("/bin/sh", "exit 0", status);
+  PosixSetSignalHandler(SIGUSR1, SIG_DFL);
+  right = right && !caught(SIGUSR1) && caught(SIGINT) && status == 0;
+  std::_Exit(right ? 0 : 1);
+}
+
+TEST(CommandDeathTest, CaughtSignalsFollowEveryChange) {
+  EXPECT_EXIT(CaughtSignalsFollowEveryChange(), testing::ExitedWithCode(0), "");
 }
 
 // SIGCHLD ignored lets the system take a child's status away: ignored (and
