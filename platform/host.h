@@ -343,6 +343,10 @@ bool ScreenShown();  // a terminal or console shows the cells
 // Sends the changed cells and places the cursor; before a command, the
 // terminal's normal attributes follow them.
 void PresentScreen(bool beforeCommand = false);
+// The same for a keyboard poll, unless the screen was brought up to date a
+// moment ago (and no full draw is due): what changed since then waits for
+// the next present, at most a fiftieth of a second.
+void PresentScreenAtPoll();
 void RedrawScreen();  // the next present draws every cell
 // A command may have written over the screen: a present draws every cell
 // again once a quarter of a second has passed since the last full draw.

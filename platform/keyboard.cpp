@@ -1,7 +1,7 @@
 // keyboard.cpp: the keys that wait to be read, and the pauses: what the
 // program does while it waits for the operator. The host decodes what its
 // terminal or console sends into key codes; the screen is brought up to date
-// before every poll, read and pause.
+// before every read and pause, and before a poll unless it was a moment ago.
 #include <cstdint>
 #include <deque>
 
@@ -20,7 +20,7 @@ void QueueKey(uint8_t code) {
 
 bool DosKeyPressed() {
   CheckBreak();
-  PresentScreen();
+  PresentScreenAtPoll();
   if (!HostKeyboardActive()) return false;
   if (gKeys.empty()) HostReadKeys(false);
   return !gKeys.empty();

@@ -37,6 +37,12 @@ bool gFrontValid = false;  // false: what the terminal shows is unknown
 constexpr uint64_t kRedrawInterval = 250;  // milliseconds
 bool gOverwritten = false;
 uint64_t gLastFullDraw = 0;
+// When the screen was last brought up to date, and how soon after that a
+// keyboard poll leaves what changed since for the next present: between
+// two quick commands, the cells that changed after one go out with those
+// drawn before the next, in one write.
+uint64_t gLastPresent = 0;
+constexpr uint64_t kPollPresentInterval = 20;  // milliseconds
 int gShownColumn = -1;  // where the cursor was left, from 0; -1 unknown
 int gShownRow = -1;
 DosScreenUse gUse = DosScreenUse::Shown;
@@ -168,6 +174,7 @@ int64_t FullRedrawDueIn() {
 
 void PresentScreen(bool beforeCommand) {
   if (!gShown) return;
+  gLastPresent = HostMilliseconds();
   if (HostTakeRedrawRequest()) gFrontValid = false;
   if (FullRedrawDueIn() == 0) gFrontValid = false;
   if (!gFrontValid) {
@@ -184,6 +191,18 @@ void PresentScreen(bool beforeCommand) {
   gShownColumn = column;
   gShownRow = row;
   HostDrawScreen(runs, column, row, beforeCommand);
+}
+
+void PresentScreenAtPoll() {
+  if (!gShown) return;
+  // A full draw asked for (the terminal was resized, the program continued)
+  // or due is never left for later.
+  if (HostTakeRedrawRequest()) gFrontValid = false;
+  if (gFrontValid && FullRedrawDueIn() != 0 &&
+      HostMilliseconds() - gLastPresent < kPollPresentInterval) {
+    return;
+  }
+  PresentScreen();
 }
 
 void DosSetScreenUse(DosScreenUse use) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -125,6 +126,12 @@ void FillPattern() {
   }
 }
 
+// Long enough after the last present for a keyboard poll to present the
+// screen itself.
+void PauseForAPoll() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
 // ---- Drawing -----------------------------------------------------------------
 
 void DrawPatternTwice(int report) {
@@ -135,8 +142,10 @@ void DrawPatternTwice(int report) {
   DosWait(0);
   Mark();
   ScreenCells()[(9 * kScreenColumns + 4) * 2] = 'Q';  // column 5, row 10
+  PauseForAPoll();
   DosKeyPressed();
   Mark();
+  PauseForAPoll();
   DosKeyPressed();
   Mark();
   Report(report, "mode " + std::to_string(DosVideoMode()) + "\n");
@@ -307,7 +316,7 @@ void DrawRandomChanges(int) {
   Mark();
   for (int p = 0; p < kRandomPresents; ++p) {
     RandomChanges(ScreenCells(), random);
-    DosKeyPressed();
+    DosWait(0);
     Mark();
   }
   DosExit(0);
@@ -407,6 +416,52 @@ TEST(TerminalTest, AFullDrawAfterCommandsAtMostEveryQuarterOfASecond) {
     EXPECT_TRUE(full(parts[1]) || full(parts[2]) || full(parts[3]));
   }
   EXPECT_FALSE(full(parts[4])) << "and then not again at the end";
+}
+
+// A keyboard poll right after a command sends nothing: the cells that
+// changed go out with those drawn before the next command, in one write. A
+// poll a while after the last present sends them itself.
+void PollsBetweenQuickCommands(int report) {
+  Start();
+  FillPattern();
+  DosWait(0);
+  const auto run = [] {
+    int status = 0;
+    if (DosStartCommand("/bin/sh", "true") != 0) return;
+    while (DosWaitCommand(status) == kDosCommandRunning) {
+    }
+  };
+  run();
+  const auto ended = std::chrono::steady_clock::now();
+  Mark();
+  ScreenCells()[(9 * kScreenColumns + 4) * 2] = 'Q';  // column 5, row 10
+  DosKeyPressed();
+  const bool quick = std::chrono::steady_clock::now() - ended < std::chrono::milliseconds(10);
+  Mark();
+  ScreenCells()[(9 * kScreenColumns + 5) * 2] = 'R';  // column 6, row 10
+  run();
+  Mark();
+  ScreenCells()[(9 * kScreenColumns + 4) * 2] = 'S';
+  PauseForAPoll();
+  DosKeyPressed();
+  Mark();
+  Report(report, quick ? "quick\n" : "slow\n");
+  DosExit(0);
+}
+
+TEST(TerminalTest, APollRightAfterACommandLeavesItsCellsForTheNextCommand) {
+  const TerminalRun run = RunOnTerminal("xterm-256color", PollsBetweenQuickCommands);
+  const std::vector<std::string> parts = SplitAtMarks(run.output);
+  ASSERT_EQ(parts.size(), 5u);
+  // On a machine so busy that the poll came late, it may have sent them.
+  if (run.report == "quick\n") {
+    EXPECT_EQ(parts[1], "") << "the poll right after the command";
+    EXPECT_NE(parts[2].find('Q'), std::string::npos) << "sent before the next command";
+  } else {
+    EXPECT_NE((parts[1] + parts[2]).find('Q'), std::string::npos);
+  }
+  EXPECT_NE(parts[2].find('R'), std::string::npos);
+  EXPECT_NE(parts[3].find('S'), std::string::npos) << "the poll a while later";
 }
 
 // ---- Keys ------------------------------------------------------------------
