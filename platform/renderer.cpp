@@ -43,6 +43,7 @@ uint64_t gLastFullDraw = 0;
 // drawn before the next, in one write.
 uint64_t gLastPresent = 0;
 constexpr uint64_t kPollPresentInterval = 20;  // milliseconds
+
 int gShownColumn = -1;  // where the cursor was left, from 0; -1 unknown
 int gShownRow = -1;
 DosScreenUse gUse = DosScreenUse::Shown;
