@@ -25,8 +25,15 @@ int gBreaksSeen = 0;
 void BackFromCommand() {
   HostTerminalKeys();
   ScreenOverwritten();
-  PresentScreen();
+  PresentScreenSoon();
   CheckBreak();
+}
+
+// The sooner of two waits in milliseconds, -1 standing for none.
+int64_t SoonerOf(int64_t a, int64_t b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
 }
 
 }  // namespace
@@ -65,8 +72,9 @@ int DosStartCommand(const std::string& interpreter, const std::string& command, 
   // one named relatively found, in the current directory.
   if (!HostIsAbsolutePath(interpreter)) return 2;
   // One write for the cells and the attributes' reset: a terminal's write
-  // costs as much as drawing them.
-  PresentScreen(true);
+  // costs as much as drawing them. Right after another command, the cells
+  // wait for a later present.
+  PresentScreenSoon(true);
   // Where no screen is drawn (a quiet run), nothing would draw over the
   // echo of keys typed meanwhile: the keys stay unechoed for the poll after
   // the command. The command's input is the null device either way.
@@ -84,12 +92,14 @@ int DosStartCommand(const std::string& interpreter, const std::string& command, 
 // hangs; a third one ends it for good, for a command that takes no
 // interrupt.
 // While the command runs, a full redraw that falls due (the last command's
-// output) is made when it is due, not only after this command.
+// output) and the cells left for later are drawn when they are due, not
+// only after this command, the attributes the normal ones after them.
 int DosWaitCommand(int& exitStatus) {
   int result;
   for (;;) {
-    PresentScreen();
-    result = HostWaitInterpreter(gBreaksSeen, exitStatus, FullRedrawDueIn());
+    PresentScreenSoon(true);
+    result = HostWaitInterpreter(gBreaksSeen, exitStatus,
+                                 SoonerOf(FullRedrawDueIn(), PendingPresentDueIn()));
     if (result != kDosCommandRunning) {
       BackFromCommand();
       return result;

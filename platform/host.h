@@ -343,10 +343,15 @@ bool ScreenShown();  // a terminal or console shows the cells
 // Sends the changed cells and places the cursor; before a command, the
 // terminal's normal attributes follow them.
 void PresentScreen(bool beforeCommand = false);
-// The same for a keyboard poll, unless the screen was brought up to date a
-// moment ago (and no full draw is due): what changed since then waits for
-// the next present, at most a fiftieth of a second.
-void PresentScreenAtPoll();
+// The same around a command and at a keyboard poll, unless the screen was
+// brought up to date a moment ago (and no full draw is due, and before a
+// command the attributes are the normal ones already): what changed waits
+// for a later present, at most a fiftieth of a second
+// (PendingPresentDueIn).
+void PresentScreenSoon(bool beforeCommand = false);
+// Milliseconds until a present left for later falls due: 0 when it is due
+// now, -1 when none waits.
+int64_t PendingPresentDueIn();
 void RedrawScreen();  // the next present draws every cell
 // A command may have written over the screen: a present draws every cell
 // again once a quarter of a second has passed since the last full draw.

@@ -20,7 +20,7 @@ void QueueKey(uint8_t code) {
 
 bool DosKeyPressed() {
   CheckBreak();
-  PresentScreenAtPoll();
+  PresentScreenSoon();
   if (!HostKeyboardActive()) return false;
   if (gKeys.empty()) HostReadKeys(false);
   return !gKeys.empty();

@@ -7,6 +7,7 @@
 // drawn, and the last screen is printed as text at the end.
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,16 @@ constexpr uint64_t kRedrawInterval = 250;  // milliseconds
 bool gOverwritten = false;
 uint64_t gLastFullDraw = 0;
 // When the screen was last brought up to date, and how soon after that a
-// keyboard poll leaves what changed since for the next present: between
-// two quick commands, the cells that changed after one go out with those
-// drawn before the next, in one write.
+// present around a command or at a keyboard poll leaves what changed for
+// later: over a run of quick commands the terminal gets a write every
+// fiftieth of a second, not one or two for each command.
 uint64_t gLastPresent = 0;
-constexpr uint64_t kPollPresentInterval = 20;  // milliseconds
+constexpr uint64_t kSoonPresentInterval = 20;  // milliseconds
+// A present was left for later.
+bool gPresentPending = false;
+// The last draw ended with the terminal's normal attributes: a command can
+// start without another write.
+bool gAttributesReset = false;
 
 int gShownColumn = -1;  // where the cursor was left, from 0; -1 unknown
 int gShownRow = -1;
@@ -81,6 +87,10 @@ std::vector<ScreenRun> ChangedRuns(const uint8_t* cells) {
   std::vector<ScreenRun> runs;
   for (int row = 0; row < kScreenRows; ++row) {
     const int rowStart = row * kScreenColumns;
+    if (gFrontValid &&
+        std::memcmp(&gFront[rowStart * 2], cells + rowStart * 2, kScreenColumns * 2) == 0) {
+      continue;
+    }
     for (int column = 0; column < kScreenColumns;) {
       if (!Changed(cells, rowStart + column)) {
         ++column;
@@ -185,25 +195,39 @@ void PresentScreen(bool beforeCommand) {
   const std::vector<ScreenRun> runs = ChangedRuns(DosScreenBuffer(gVideoMode));
   const int column = DosWhereX() - 1;
   const int row = DosWhereY() - 1;
+  gPresentPending = false;
   if (runs.empty() && column == gShownColumn && row == gShownRow) {
     if (beforeCommand) HostResetAttributes();
+    gAttributesReset = gAttributesReset || beforeCommand;
     return;
   }
   gShownColumn = column;
   gShownRow = row;
   HostDrawScreen(runs, column, row, beforeCommand);
+  gAttributesReset = beforeCommand;
 }
 
-void PresentScreenAtPoll() {
+void PresentScreenSoon(bool beforeCommand) {
   if (!gShown) return;
   // A full draw asked for (the terminal was resized, the program continued)
-  // or due is never left for later.
+  // or due is never left for later, nor the reset before a command.
   if (HostTakeRedrawRequest()) gFrontValid = false;
-  if (gFrontValid && FullRedrawDueIn() != 0 &&
-      HostMilliseconds() - gLastPresent < kPollPresentInterval) {
+  if (gFrontValid && FullRedrawDueIn() != 0 && (gAttributesReset || !beforeCommand) &&
+      HostMilliseconds() - gLastPresent < kSoonPresentInterval) {
+    // Nothing changed: nothing to send, and nothing to wait for.
+    const size_t shown = gFront.size() - (gSkipLastCell ? 2 : 0);
+    const bool unchanged = std::memcmp(gFront.data(), DosScreenBuffer(gVideoMode), shown) == 0 &&
+                           DosWhereX() - 1 == gShownColumn && DosWhereY() - 1 == gShownRow;
+    gPresentPending = gPresentPending || !unchanged;
     return;
   }
-  PresentScreen();
+  PresentScreen(beforeCommand);
+}
+
+int64_t PendingPresentDueIn() {
+  if (!gShown || !gPresentPending) return -1;
+  const uint64_t since = HostMilliseconds() - gLastPresent;
+  return since >= kSoonPresentInterval ? 0 : static_cast<int64_t>(kSoonPresentInterval - since);
 }
 
 void DosSetScreenUse(DosScreenUse use) {

@@ -418,30 +418,32 @@ TEST(TerminalTest, AFullDrawAfterCommandsAtMostEveryQuarterOfASecond) {
   EXPECT_FALSE(full(parts[4])) << "and then not again at the end";
 }
 
-// A keyboard poll right after a command sends nothing: the cells that
-// changed go out with those drawn before the next command, in one write. A
-// poll a while after the last present sends them itself.
-void PollsBetweenQuickCommands(int report) {
+void RunCommand(const char* command) {
+  int status = 0;
+  if (DosStartCommand("/bin/sh", command) != 0) return;
+  while (DosWaitCommand(status) == kDosCommandRunning) {
+  }
+}
+
+// Right after a present, a keyboard poll and the start and end of a quick
+// command send nothing: over a run of quick commands the terminal gets the
+// cells that changed once a fiftieth of a second has passed, at a poll or
+// around a command, not once or twice for every command.
+void QuickSuccession(int report) {
   Start();
   FillPattern();
   DosWait(0);
-  const auto run = [] {
-    int status = 0;
-    if (DosStartCommand("/bin/sh", "true") != 0) return;
-    while (DosWaitCommand(status) == kDosCommandRunning) {
-    }
-  };
-  run();
-  const auto ended = std::chrono::steady_clock::now();
+  RunCommand("true");
+  const auto began = std::chrono::steady_clock::now();
   Mark();
   ScreenCells()[(9 * kScreenColumns + 4) * 2] = 'Q';  // column 5, row 10
   DosKeyPressed();
-  const bool quick = std::chrono::steady_clock::now() - ended < std::chrono::milliseconds(10);
   Mark();
   ScreenCells()[(9 * kScreenColumns + 5) * 2] = 'R';  // column 6, row 10
-  run();
+  RunCommand("true");
+  const bool quick = std::chrono::steady_clock::now() - began < std::chrono::milliseconds(15);
   Mark();
-  ScreenCells()[(9 * kScreenColumns + 4) * 2] = 'S';
+  ScreenCells()[(9 * kScreenColumns + 6) * 2] = 'S';  // column 7, row 10
   PauseForAPoll();
   DosKeyPressed();
   Mark();
@@ -449,19 +451,39 @@ void PollsBetweenQuickCommands(int report) {
   DosExit(0);
 }
 
-TEST(TerminalTest, APollRightAfterACommandLeavesItsCellsForTheNextCommand) {
-  const TerminalRun run = RunOnTerminal("xterm-256color", PollsBetweenQuickCommands);
+TEST(TerminalTest, QuickPollsAndCommandsLeaveTheirCellsForAFiftiethOfASecond) {
+  const TerminalRun run = RunOnTerminal("xterm-256color", QuickSuccession);
   const std::vector<std::string> parts = SplitAtMarks(run.output);
   ASSERT_EQ(parts.size(), 5u);
-  // On a machine so busy that the poll came late, it may have sent them.
+  // On a machine so busy that the poll or the command came late, they may
+  // have sent the cells.
   if (run.report == "quick\n") {
-    EXPECT_EQ(parts[1], "") << "the poll right after the command";
-    EXPECT_NE(parts[2].find('Q'), std::string::npos) << "sent before the next command";
-  } else {
-    EXPECT_NE((parts[1] + parts[2]).find('Q'), std::string::npos);
+    EXPECT_EQ(parts[1], "") << "the poll right after a command";
+    EXPECT_EQ(parts[2], "") << "a quick command right after a present";
   }
-  EXPECT_NE(parts[2].find('R'), std::string::npos);
+  const std::string sent = parts[1] + parts[2] + parts[3];
+  for (char c : {'Q', 'R', 'S'}) EXPECT_NE(sent.find(c), std::string::npos) << c;
   EXPECT_NE(parts[3].find('S'), std::string::npos) << "the poll a while later";
+}
+
+// A cell that a command's start left for later is drawn while the command
+// runs: the command here writes its mark a third of a second after it began.
+void CellLeftForLaterDuringACommand(int) {
+  Start();
+  FillPattern();
+  DosWait(0);
+  RunCommand("true");
+  Mark();
+  ScreenCells()[(9 * kScreenColumns + 4) * 2] = 'Q';  // column 5, row 10
+  RunCommand("sleep 0.3; printf '\\033]MARK\\007'");
+  DosExit(0);
+}
+
+TEST(TerminalTest, ACellLeftForLaterIsDrawnWhileTheCommandRuns) {
+  const TerminalRun run = RunOnTerminal("xterm-256color", CellLeftForLaterDuringACommand);
+  const std::vector<std::string> parts = SplitAtMarks(run.output);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_NE(parts[1].find('Q'), std::string::npos) << "before the command's mark";
 }
 
 // ---- Keys ------------------------------------------------------------------
