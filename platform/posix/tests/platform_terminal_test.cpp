@@ -374,24 +374,26 @@ TEST(TerminalTest, RandomChangesShowEveryCellAsTheBufferSays) {
   }
 }
 
+// Runs the command through the interpreter to its end.
+void RunCommand(const char* command) {
+  int status = 0;
+  if (DosStartCommand("/bin/sh", command) != 0) return;
+  while (DosWaitCommand(status) == kDosCommandRunning) {
+  }
+}
+
 // Between two commands less than a quarter of a second apart, the screen is
-// not drawn whole again after each: the changed cells go at once, and the
+// not drawn whole again after each: only the changed cells go, and the
 // full draw when its quarter of a second has passed.
 void TwoQuickCommands(int report) {
   Start();
   FillPattern();
   DosWait(0);
   Mark();
-  const auto run = [] {
-    int status = 0;
-    if (DosStartCommand("/bin/sh", "true") != 0) return;
-    while (DosWaitCommand(status) == kDosCommandRunning) {
-    }
-  };
   const auto before = std::chrono::steady_clock::now();
-  run();
+  RunCommand("true");
   Mark();
-  run();
+  RunCommand("true");
   const auto quick = std::chrono::steady_clock::now() - before < std::chrono::milliseconds(200);
   Mark();
   DosWait(600000);
@@ -416,13 +418,6 @@ TEST(TerminalTest, AFullDrawAfterCommandsAtMostEveryQuarterOfASecond) {
     EXPECT_TRUE(full(parts[1]) || full(parts[2]) || full(parts[3]));
   }
   EXPECT_FALSE(full(parts[4])) << "and then not again at the end";
-}
-
-void RunCommand(const char* command) {
-  int status = 0;
-  if (DosStartCommand("/bin/sh", command) != 0) return;
-  while (DosWaitCommand(status) == kDosCommandRunning) {
-  }
 }
 
 // Right after a present, a keyboard poll and the start and end of a quick
