@@ -142,6 +142,18 @@ std::string ProblemLines() {
   return text;
 }
 
+// Milliseconds until `interval` has passed since the time `last`: 0 when it
+// has.
+int64_t DueIn(uint64_t last, uint64_t interval) {
+  const uint64_t since = HostMilliseconds() - last;
+  return since >= interval ? 0 : static_cast<int64_t>(interval - since);
+}
+
+// The cursor stands where the last present left it.
+bool CursorWhereShown() {
+  return DosWhereX() - 1 == gShownColumn && DosWhereY() - 1 == gShownRow;
+}
+
 }  // namespace
 
 void StartScreen() {
@@ -179,8 +191,7 @@ void ScreenOverwritten() {
 int64_t FullRedrawDueIn() {
   if (!gShown || !gOverwritten) return -1;
   if (!gFrontValid) return 0;
-  const uint64_t since = HostMilliseconds() - gLastFullDraw;
-  return since >= kRedrawInterval ? 0 : static_cast<int64_t>(kRedrawInterval - since);
+  return DueIn(gLastFullDraw, kRedrawInterval);
 }
 
 void PresentScreen(bool beforeCommand) {
@@ -193,17 +204,15 @@ void PresentScreen(bool beforeCommand) {
     gLastFullDraw = HostMilliseconds();
   }
   const std::vector<ScreenRun> runs = ChangedRuns(DosScreenBuffer(gVideoMode));
-  const int column = DosWhereX() - 1;
-  const int row = DosWhereY() - 1;
   gPresentPending = false;
-  if (runs.empty() && column == gShownColumn && row == gShownRow) {
+  if (runs.empty() && CursorWhereShown()) {
     if (beforeCommand) HostResetAttributes();
     gAttributesReset = gAttributesReset || beforeCommand;
     return;
   }
-  gShownColumn = column;
-  gShownRow = row;
-  HostDrawScreen(runs, column, row, beforeCommand);
+  gShownColumn = DosWhereX() - 1;
+  gShownRow = DosWhereY() - 1;
+  HostDrawScreen(runs, gShownColumn, gShownRow, beforeCommand);
   gAttributesReset = beforeCommand;
 }
 
@@ -213,11 +222,11 @@ void PresentScreenSoon(bool beforeCommand) {
   // or due is never left for later, nor the reset before a command.
   if (HostTakeRedrawRequest()) gFrontValid = false;
   if (gFrontValid && FullRedrawDueIn() != 0 && (gAttributesReset || !beforeCommand) &&
-      HostMilliseconds() - gLastPresent < kSoonPresentInterval) {
+      DueIn(gLastPresent, kSoonPresentInterval) != 0) {
     // Nothing changed: nothing to send, and nothing to wait for.
     const size_t shown = gFront.size() - (gSkipLastCell ? 2 : 0);
-    const bool unchanged = std::memcmp(gFront.data(), DosScreenBuffer(gVideoMode), shown) == 0 &&
-                           DosWhereX() - 1 == gShownColumn && DosWhereY() - 1 == gShownRow;
+    const bool unchanged =
+        std::memcmp(gFront.data(), DosScreenBuffer(gVideoMode), shown) == 0 && CursorWhereShown();
     gPresentPending = gPresentPending || !unchanged;
     return;
   }
@@ -226,8 +235,7 @@ void PresentScreenSoon(bool beforeCommand) {
 
 int64_t PendingPresentDueIn() {
   if (!gShown || !gPresentPending) return -1;
-  const uint64_t since = HostMilliseconds() - gLastPresent;
-  return since >= kSoonPresentInterval ? 0 : static_cast<int64_t>(kSoonPresentInterval - since);
+  return DueIn(gLastPresent, kSoonPresentInterval);
 }
 
 void DosSetScreenUse(DosScreenUse use) {
